@@ -1,0 +1,264 @@
+// The console proper: screen output, keys, the line editor, the break and the way out.
+#include "console/console.h"
+
+#include <cstdlib>
+
+#include "console/internal.h"
+#include "console/keys.h"
+#include "console/render.h"
+
+namespace console {
+
+TextFile ConsoleInput;
+TextFile ConsoleOutput;
+
+volatile int internal::cursorAtLineStart = 1;
+
+namespace {
+
+// How long the rest of an escape sequence may take to arrive after its Esc.
+constexpr int kEscapePauseMs = 40;
+constexpr int kMaxLineLength = 126;
+constexpr uint8_t kEnter = 13;
+constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kEsc = 27;
+constexpr uint8_t kCtrlZ = 26;
+constexpr uint16_t kReadPastEnd = 100;
+
+struct ConsoleState {
+  Device* device;
+  OutputStyle style;
+  bool standardOutputIsConsole;
+  bool open;
+  ScreenModel screen;
+  TerminalView view;
+  Frame frame;  // the bytes of the output operation under way
+  Charset charset;
+  KeyDecoderState decoder;
+  uint8_t pending[256];  // bytes read and not yet decoded
+  int pendingCount;
+  bool inputEnded;
+  bool scanHeld;  // the second code of a key without a character, for the next ReadKey
+  uint8_t heldScan;
+  bool plainAtLineStart;
+};
+
+ConsoleState g;
+
+// A key as the console takes it: `ended` when the input has run out.
+struct TakenKey {
+  Key key;
+  bool ended;
+};
+
+void WriteFrame() {
+  if (g.frame.size > 0 && g.device != nullptr) g.device->WriteOutput(g.frame.bytes, g.frame.size);
+  g.frame.size = 0;
+}
+
+// The plain-text stream: characters, and a LF for each line end.
+void PutPlainByte(uint8_t b) {
+  if (b == 10) {
+    g.frame.bytes[g.frame.size++] = '\n';
+    g.plainAtLineStart = true;
+    return;
+  }
+  if (b == 13 || b == 8 || b == 7) return;
+  int length = g.charset.length[b];
+  if (length == 0) {
+    g.frame.bytes[g.frame.size++] = '?';
+  } else {
+    for (int i = 0; i < length; ++i) g.frame.bytes[g.frame.size++] = g.charset.bytes[b][i];
+  }
+  g.plainAtLineStart = false;
+  if (g.frame.size > kFrameCapacity - 16) WriteFrame();
+}
+
+void ShowChanges() {
+  if (g.style == OutputStyle::Drawn) {
+    if (g.device->TakeResize()) ForgetView(g.view, g.screen);
+    RenderChanges(g.screen, g.view, g.charset, g.frame);
+    internal::cursorAtLineStart = g.screen.column == 1;
+  } else {
+    internal::cursorAtLineStart = g.plainAtLineStart;
+  }
+  WriteFrame();
+}
+
+[[noreturn]] void KeyboardBreak() {
+  g.device->DiscardInput();
+  g.pendingCount = 0;
+  static constexpr uint8_t kBreakEcho[] = {'^', 'C', 13, 10};
+  internal::PutConsoleBytes(kBreakEcho, 4);
+  internal::CloseConsole();
+  std::exit(255);
+}
+
+void TakeBreak() {
+  if (g.device->TakeBreak()) KeyboardBreak();
+}
+
+void Consume(int count) {
+  for (int i = count; i < g.pendingCount; ++i) g.pending[i - count] = g.pending[i];
+  g.pendingCount -= count;
+}
+
+// Reads more key bytes, waiting at most `timeoutMs`; false when nothing came.
+bool ReadMore(int timeoutMs) {
+  int n = g.device->ReadInput(g.pending + g.pendingCount,
+                              static_cast<int>(sizeof g.pending) - g.pendingCount, timeoutMs);
+  if (n == kEndOfInput) g.inputEnded = true;
+  if (n > 0) g.pendingCount += n;
+  return n > 0;
+}
+
+// Redraws after a resize that came while waiting for a key.
+void FollowResize() {
+  if (g.style == OutputStyle::Drawn && g.device->TakeResize()) {
+    ForgetView(g.view, g.screen);
+    ShowChanges();
+  }
+}
+
+TakenKey NextKey() {
+  for (;;) {
+    TakeBreak();
+    FollowResize();
+    if (g.pendingCount == 0) {
+      if (g.inputEnded) return {{kCtrlZ, 0}, true};
+      ReadMore(-1);
+      continue;
+    }
+    DecodeResult r = DecodeKey(g.decoder, g.charset, g.pending, g.pendingCount, g.inputEnded);
+    // An incomplete sequence: wait a moment for its rest, else take it as it stands.
+    if (r.status == DecodeStatus::NeedMore && !ReadMore(kEscapePauseMs) && !g.inputEnded)
+      r = DecodeKey(g.decoder, g.charset, g.pending, g.pendingCount, true);
+    if (r.status == DecodeStatus::NeedMore) continue;
+    Consume(r.consumed);
+    if (r.status == DecodeStatus::Decoded) {
+      TakeBreak();
+      return {r.key, false};
+    }
+  }
+}
+
+void Echo(const uint8_t* bytes, int count) {
+  internal::PutConsoleBytes(bytes, count);
+  internal::EndConsoleOutput();
+}
+
+void EchoRubOut() {
+  static constexpr uint8_t kRubOut[] = {kBackspace, ' ', kBackspace};
+  Echo(kRubOut, 3);
+}
+
+}  // namespace
+
+namespace internal {
+
+void PutConsoleBytes(const uint8_t* bytes, int count) {
+  for (int i = 0; i < count; ++i) {
+    PutByte(g.screen, bytes[i]);
+    if (g.style == OutputStyle::Plain) PutPlainByte(bytes[i]);
+  }
+}
+
+void EndConsoleOutput() {
+  ShowChanges();
+  TakeBreak();
+}
+
+bool StandardOutputIsConsole() { return g.standardOutputIsConsole; }
+
+const Charset& TerminalCharset() { return g.charset; }
+
+void CloseConsole() {
+  if (!g.open) return;
+  g.open = false;
+  ShowChanges();
+  bool atLineStart = g.style == OutputStyle::Drawn ? g.screen.column == 1 : g.plainAtLineStart;
+  // The shell's prompt must not run on after the last text.
+  if (!atLineStart) {
+    static constexpr uint8_t kFreshLine[] = {13, 10};
+    g.device->WriteOutput(kFreshLine, 2);
+  }
+  internal::cursorAtLineStart = 1;
+  g.device->Release();
+}
+
+}  // namespace internal
+
+void InitConsoleOn(Device& device, OutputStyle style, int columns, int rows, const Charset& charset,
+                   bool standardOutputIsConsole) {
+  g.device = &device;
+  g.style = style;
+  g.standardOutputIsConsole = standardOutputIsConsole;
+  g.charset = charset;
+  g.decoder = {};
+  g.pendingCount = 0;
+  g.inputEnded = false;
+  g.scanHeld = false;
+  g.plainAtLineStart = true;
+  g.frame.size = 0;
+  ResetScreen(g.screen, columns, rows, kStartAttribute);
+  g.screen.cleared = false;
+  AssumeBlankView(g.view, g.screen, kStartAttribute);
+  ConsoleInput = TextFile{};
+  ConsoleInput.state = FileState::OpenForInput;
+  ConsoleOutput = TextFile{};
+  ConsoleOutput.state = FileState::OpenForOutput;
+  PendingIoError = 0;
+  g.open = true;
+}
+
+void SetTextColor(uint8_t colour) { g.screen.attr = ColourAttribute(g.screen.attr, colour); }
+
+void ClearScreen() {
+  ClearModel(g.screen);
+  internal::EndConsoleOutput();
+}
+
+uint8_t ReadKey() {
+  if (g.scanHeld) {
+    g.scanHeld = false;
+    return g.heldScan;
+  }
+  Key key = NextKey().key;
+  if (key.code == 0) {
+    g.scanHeld = true;
+    g.heldScan = key.scan;
+  }
+  return key.code;
+}
+
+void ReadConsoleLine() {
+  TextFile& line = ConsoleInput;
+  int length = 0;
+  g.scanHeld = false;
+  for (;;) {
+    TakenKey taken = NextKey();
+    // A line that can never be ended: reading past the end of the input.
+    if (taken.ended) RuntimeErrorStop(kReadPastEnd, SiteLocation(std::source_location::current()));
+    uint8_t code = taken.key.code;
+    if (code == kEnter) break;
+    if (code == kBackspace && length > 0) {
+      --length;
+      EchoRubOut();
+    } else if (code == kEsc) {
+      for (; length > 0; --length) EchoRubOut();
+    } else if (code >= 32 && length < kMaxLineLength) {
+      line.buffer[length++] = code;
+      Echo(&code, 1);
+    }
+  }
+  static constexpr uint8_t kLineEnd[] = {13, 10};
+  line.buffer[length] = 13;
+  line.buffer[length + 1] = 10;
+  line.fill = length + 2;
+  line.position = 0;
+  Echo(kLineEnd, 2);
+}
+
+const ScreenModel& Screen() { return g.screen; }
+
+}  // namespace console

@@ -1,0 +1,38 @@
+// Key decoding: from the bytes a terminal or a pipe sends to PC key codes.
+//
+// A key is a character code, or 0 and the PC scan code for a key without a
+// character. Decoding works on a byte buffer apart from any read, and answers
+// "need more" for an incomplete sequence, so bytes split across reads decode
+// like whole ones. Escape sequences of the common terminals are in one table.
+#pragma once
+
+#include <cstdint>
+
+#include "console/charset.h"
+
+namespace console {
+
+struct Key {
+  uint8_t code = 0;  // the character code; 0 for a key without a character
+  uint8_t scan = 0;  // with code 0: the scan code that the next read yields
+};
+
+enum class DecodeStatus { Decoded, NeedMore, Dropped };
+
+struct DecodeResult {
+  DecodeStatus status = DecodeStatus::NeedMore;
+  int consumed = 0;
+  Key key;
+};
+
+// What the decoder carries from one key to the next.
+struct KeyDecoderState {
+  bool afterCarriageReturn = false;  // a LF right after CR belongs to the same Enter
+};
+
+// Decodes the first key in `bytes`. With `final` set no more bytes will come soon (the pause
+// after Esc has passed, or the input ended), so a prefix is decided as it stands.
+DecodeResult DecodeKey(KeyDecoderState& state, const Charset& charset, const uint8_t* bytes,
+                       int count, bool final);
+
+}  // namespace console

@@ -1,0 +1,163 @@
+#include "console/render.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace console {
+namespace {
+
+// PC colour order (black, blue, green, cyan, red, magenta, brown, grey) onto the terminal's
+// (black, red, green, yellow, blue, magenta, cyan, white).
+constexpr int kTerminalColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void Put(Frame& frame, const char* text) {
+  auto n = static_cast<int>(std::strlen(text));
+  std::memcpy(frame.bytes + frame.size, text, static_cast<size_t>(n));
+  frame.size += n;
+}
+
+void PutNumber(Frame& frame, int n) {
+  char digits[12];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  while (count > 0) frame.bytes[frame.size++] = static_cast<uint8_t>(digits[--count]);
+}
+
+TextAttribute Background(TextAttribute attr) { return attr & 0x70; }
+
+// A blank shows only its background; any other cell shows its character and whole attribute.
+bool LooksSame(const Cell& a, const Cell& b) {
+  if (a.ch == ' ' && b.ch == ' ') return Background(a.attr) == Background(b.attr);
+  return a.ch == b.ch && a.attr == b.attr;
+}
+
+void SetPen(TerminalView& view, Frame& frame, TextAttribute attr) {
+  if (view.pen == attr) return;
+  frame.size += AttributeSequence(attr, frame.bytes + frame.size);
+  view.pen = attr;
+}
+
+// Moves the terminal's cursor with the shortest of CR, CR LF, CUF and CUP.
+void MoveCursor(TerminalView& view, Frame& frame, int column, int row) {
+  bool known = view.row != 0;
+  if (known && view.row == row && view.column == column) return;
+  if (known && column == 1 && row == view.row) {
+    Put(frame, "\r");
+  } else if (known && column == 1 && row == view.row + 1) {
+    Put(frame, "\r\n");
+  } else if (known && row == view.row && column > view.column) {
+    Put(frame, "\x1b[");
+    if (column - view.column > 1) PutNumber(frame, column - view.column);
+    Put(frame, "C");
+  } else {
+    Put(frame, "\x1b[");
+    PutNumber(frame, row);
+    Put(frame, ";");
+    PutNumber(frame, column);
+    Put(frame, "H");
+  }
+  view.column = column;
+  view.row = row;
+}
+
+void BlankView(TerminalView& view, int columns, int fromRow, int toRow, TextAttribute attr) {
+  for (int r = fromRow; r <= toRow; ++r)
+    for (int c = 0; c < columns; ++c) view.shown[r - 1][c] = Cell{' ', attr};
+}
+
+void RenderClear(ScreenModel& screen, TerminalView& view, Frame& frame) {
+  SetPen(view, frame, screen.clearedAttr);
+  Put(frame, "\x1b[2J");
+  BlankView(view, screen.columns, 1, screen.rows, screen.clearedAttr);
+}
+
+// Scrolls the terminal as the model scrolled: LF on the bottom row, each new row erased
+// in the model's attribute.
+void RenderScroll(ScreenModel& screen, TerminalView& view, Frame& frame) {
+  int n = std::min(screen.scrolled, screen.rows);
+  MoveCursor(view, frame, 1, screen.rows);
+  SetPen(view, frame, screen.attr);
+  for (int i = 0; i < n; ++i) Put(frame, "\n\x1b[2K");
+  for (int r = n + 1; r <= screen.rows; ++r)
+    std::copy_n(view.shown[r - 1], screen.columns, view.shown[r - 1 - n]);
+  BlankView(view, screen.columns, screen.rows - n + 1, screen.rows, screen.attr);
+}
+
+void RenderCell(const ScreenModel& screen, TerminalView& view, const Charset& charset,
+                Frame& frame, int column, int row) {
+  const Cell& cell = CellAt(screen, column, row);
+  MoveCursor(view, frame, column, row);
+  bool blankOnSameBackground =
+      cell.ch == ' ' && view.pen >= 0 && Background(static_cast<TextAttribute>(view.pen)) == Background(cell.attr);
+  if (!blankOnSameBackground) SetPen(view, frame, cell.attr);
+  int length = charset.length[cell.ch];
+  if (length == 0) {
+    frame.bytes[frame.size++] = '?';
+  } else {
+    std::memcpy(frame.bytes + frame.size, charset.bytes[cell.ch], static_cast<size_t>(length));
+    frame.size += length;
+  }
+  view.shown[row - 1][column - 1] = cell;
+  // With autowrap off the cursor stays in the last column.
+  if (column < screen.columns) ++view.column;
+}
+
+}  // namespace
+
+int AttributeSequence(TextAttribute attr, uint8_t* out) {
+  int fg = attr & 15;
+  int bg = (attr >> 4) & 7;
+  char text[24];
+  int n = 0;
+  auto put = [&](const char* s) {
+    while (*s != '\0') text[n++] = *s++;
+  };
+  auto putNumber = [&](int v) {
+    if (v >= 10) text[n++] = static_cast<char>('0' + v / 10);
+    text[n++] = static_cast<char>('0' + v % 10);
+  };
+  put("\x1b[0;");
+  putNumber((fg < 8 ? 30 : 90) + kTerminalColour[fg & 7]);
+  put(";");
+  putNumber(40 + kTerminalColour[bg]);
+  if (attr & kBlink) put(";5");
+  put("m");
+  std::memcpy(out, text, static_cast<size_t>(n));
+  return n;
+}
+
+void AssumeBlankView(TerminalView& view, const ScreenModel& screen, TextAttribute attr) {
+  BlankView(view, screen.columns, 1, screen.rows, attr);
+  view.column = 0;
+  view.row = 0;
+  view.pen = -1;
+}
+
+void RenderChanges(ScreenModel& screen, TerminalView& view, const Charset& charset, Frame& frame) {
+  if (screen.cleared) RenderClear(screen, view, frame);
+  if (screen.scrolled > 0) RenderScroll(screen, view, frame);
+  screen.cleared = false;
+  screen.scrolled = 0;
+  for (int r = 1; r <= screen.rows; ++r)
+    for (int c = 1; c <= screen.columns; ++c)
+      if (!LooksSame(CellAt(screen, c, r), view.shown[r - 1][c - 1]))
+        RenderCell(screen, view, charset, frame, c, r);
+  for (; screen.bells > 0; --screen.bells) Put(frame, "\a");
+  MoveCursor(view, frame, screen.column, screen.row);
+}
+
+void ForgetView(TerminalView& view, ScreenModel& screen) {
+  // The terminal may have dropped or moved anything: the next render clears it as after a
+  // ClearScreen in light grey on black, then repaints every cell that differs from that.
+  screen.cleared = true;
+  screen.clearedAttr = kStartAttribute;
+  screen.scrolled = 0;
+  view.pen = -1;
+  view.column = 0;
+  view.row = 0;
+}
+
+}  // namespace console

@@ -1,0 +1,45 @@
+// Makes a terminal show the screen model, sending only what changed.
+//
+// Escape sequences used (ECMA-48): CUP "ESC [ row ; col H", CUF "ESC [ n C",
+// SGR "ESC [ 0 ; fg ; bg (; 5) m", ED "ESC [ 2 J", EL "ESC [ 2 K", CR, LF, BEL;
+// and the DEC private mode 7 (autowrap) off while the program runs.
+#pragma once
+
+#include <cstdint>
+
+#include "console/charset.h"
+#include "console/screen.h"
+
+namespace console {
+
+// What the terminal is known to show.
+struct TerminalView {
+  Cell shown[kMaxRows][kMaxColumns];
+  int column = 0;  // 0: the terminal's cursor position is not known
+  int row = 0;
+  int pen = -1;  // the attribute of the terminal's SGR state; -1: not known
+};
+
+// The bytes of one output operation, written at once: room for repainting every cell
+// with a cursor move, a colour and the longest character each.
+inline constexpr int kFrameCapacity = kMaxRows * kMaxColumns * 32 + 4096;
+
+struct Frame {
+  uint8_t bytes[kFrameCapacity];
+  int size = 0;
+};
+
+// The SGR sequence for `attr`: PC colours onto the 16 standard terminal colours, blink as 5.
+int AttributeSequence(TextAttribute attr, uint8_t* out);
+
+// Takes the view as showing a blank screen in `attr` with the cursor unknown.
+void AssumeBlankView(TerminalView& view, const ScreenModel& screen, TextAttribute attr);
+
+// Appends to `frame` what makes the terminal show `screen`, and updates `view` to match;
+// clears the model's change marks.
+void RenderChanges(ScreenModel& screen, TerminalView& view, const Charset& charset, Frame& frame);
+
+// Forgets what the terminal shows, so the next render repaints everything (after a resize).
+void ForgetView(TerminalView& view, ScreenModel& screen);
+
+}  // namespace console

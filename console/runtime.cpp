@@ -1,0 +1,73 @@
+// The run-time error model: the pending code, CheckIo, and the ways the process ends.
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "console/console.h"
+#include "console/internal.h"
+
+namespace console {
+
+uint16_t PendingIoError;
+
+namespace {
+
+// A 16-bit hash of the file's own name, so that a site's place does not depend on the
+// folder it was built in.
+uint16_t FileHash(const char* path) {
+  const char* name = path;
+  for (const char* p = path; *p != '\0'; ++p)
+    if (*p == '/') name = p + 1;
+  uint32_t h = 2166136261u;
+  for (const char* p = name; *p != '\0'; ++p) h = (h ^ static_cast<uint8_t>(*p)) * 16777619u;
+  return static_cast<uint16_t>(h ^ (h >> 16));
+}
+
+void PutHex4(char* out, uint16_t v) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (int i = 3; i >= 0; --i, v = static_cast<uint16_t>(v >> 4)) out[i] = kHex[v & 15];
+}
+
+}  // namespace
+
+uint32_t SiteLocation(const std::source_location& site) {
+  return (static_cast<uint32_t>(FileHash(site.file_name())) << 16) | (site.line() & 0xFFFF);
+}
+
+void CheckIo(std::source_location site) {
+  if (PendingIoError != 0) RuntimeErrorStop(PendingIoError, SiteLocation(site));
+}
+
+ErrorMessage FormatRuntimeError(uint16_t code, uint32_t location) {
+  ErrorMessage m{"Runtime error ", 14};
+  m.chars[m.size++] = static_cast<char>('0' + code / 100 % 10);
+  m.chars[m.size++] = static_cast<char>('0' + code / 10 % 10);
+  m.chars[m.size++] = static_cast<char>('0' + code % 10);
+  for (char c : {' ', 'a', 't', ' '}) m.chars[m.size++] = c;
+  PutHex4(m.chars + m.size, static_cast<uint16_t>(location >> 16));
+  m.size += 4;
+  m.chars[m.size++] = ':';
+  PutHex4(m.chars + m.size, static_cast<uint16_t>(location & 0xFFFF));
+  m.size += 4;
+  for (char c : {'.', '\r', '\n'}) m.chars[m.size++] = c;
+  return m;
+}
+
+void RuntimeErrorStop(uint16_t code, uint32_t location) {
+  internal::CloseConsole();
+  ErrorMessage m = FormatRuntimeError(code, location);
+  // To standard output itself, not through the console, which is closed by now.
+  for (int done = 0; done < m.size;) {
+    ssize_t n = write(STDOUT_FILENO, m.chars + done, static_cast<size_t>(m.size - done));
+    if (n <= 0) break;
+    done += static_cast<int>(n);
+  }
+  std::exit(code);
+}
+
+void EndProgram(uint8_t status) {
+  internal::CloseConsole();
+  std::exit(status);
+}
+
+}  // namespace console

@@ -1,0 +1,73 @@
+#include "console/screen.h"
+
+#include <algorithm>
+
+namespace console {
+namespace {
+
+void BlankRow(ScreenModel& screen, int row) {
+  for (int c = 0; c < screen.columns; ++c) screen.cells[row - 1][c] = Cell{' ', screen.attr};
+}
+
+// Moves every row up by one; the new bottom row is blank in the current attribute.
+void ScrollUp(ScreenModel& screen) {
+  for (int r = 1; r < screen.rows; ++r)
+    std::copy_n(screen.cells[r], screen.columns, screen.cells[r - 1]);
+  BlankRow(screen, screen.rows);
+  ++screen.scrolled;
+}
+
+void LineFeed(ScreenModel& screen) {
+  if (screen.row < screen.rows)
+    ++screen.row;
+  else
+    ScrollUp(screen);
+}
+
+}  // namespace
+
+void ResetScreen(ScreenModel& screen, int columns, int rows, TextAttribute attr) {
+  screen.columns = std::clamp(columns, 1, kMaxColumns);
+  screen.rows = std::clamp(rows, 1, kMaxRows);
+  screen.attr = attr;
+  ClearModel(screen);
+  screen.scrolled = 0;
+  screen.bells = 0;
+}
+
+void PutByte(ScreenModel& screen, uint8_t byte) {
+  switch (byte) {
+    case 7:
+      ++screen.bells;
+      return;
+    case 8:
+      if (screen.column > 1) --screen.column;
+      return;
+    case 13:
+      screen.column = 1;
+      return;
+    case 10:
+      LineFeed(screen);
+      return;
+    default:
+      break;
+  }
+  screen.cells[screen.row - 1][screen.column - 1] = Cell{byte, screen.attr};
+  // The PC screen wraps at once, so the cursor never rests past the last column.
+  if (++screen.column > screen.columns) {
+    screen.column = 1;
+    LineFeed(screen);
+  }
+}
+
+void ClearModel(ScreenModel& screen) {
+  for (int r = 1; r <= screen.rows; ++r) BlankRow(screen, r);
+  screen.column = 1;
+  screen.row = 1;
+  screen.cleared = true;
+  screen.clearedAttr = screen.attr;
+  // Scrolls before a clear no longer show.
+  screen.scrolled = 0;
+}
+
+}  // namespace console

@@ -1,0 +1,66 @@
+// The screen model: the console's cells, cursor and colour as plain data.
+//
+// It decides every wrap and scroll, exactly as a PC text screen does; the
+// renderer only makes a terminal show what the model holds.
+#pragma once
+
+#include <cstdint>
+
+namespace console {
+
+// The console's colour byte: foreground 0-15, background 0-7 (bits 4-6), blink 128.
+using TextAttribute = uint8_t;
+
+inline constexpr TextAttribute kLightGreen = 10;
+inline constexpr TextAttribute kLightRed = 12;
+inline constexpr TextAttribute kYellow = 14;
+inline constexpr TextAttribute kLightMagenta = 13;
+inline constexpr TextAttribute kBlink = 128;
+// A terminal cannot tell the colour under its cursor, so the console starts in light grey on black.
+inline constexpr TextAttribute kStartAttribute = 7;
+
+inline constexpr int kMaxColumns = 320;
+inline constexpr int kMaxRows = 120;
+inline constexpr int kDefaultColumns = 80;
+inline constexpr int kDefaultRows = 25;
+
+struct Cell {
+  uint8_t ch = ' ';
+  TextAttribute attr = kStartAttribute;
+};
+
+struct ScreenModel {
+  int columns = kDefaultColumns;
+  int rows = kDefaultRows;
+  int column = 1;  // cursor, counted from 1
+  int row = 1;
+  TextAttribute attr = kStartAttribute;
+  Cell cells[kMaxRows][kMaxColumns];
+  // What happened since the renderer last looked: the renderer clears these.
+  bool cleared = false;
+  TextAttribute clearedAttr = kStartAttribute;
+  int scrolled = 0;
+  int bells = 0;
+};
+
+// Sets the size (clamped to the model's capacity), blanks every cell in `attr`, cursor home.
+void ResetScreen(ScreenModel& screen, int columns, int rows, TextAttribute attr);
+
+// Puts one byte on the screen: bell, backspace, CR, LF or a character at the cursor.
+void PutByte(ScreenModel& screen, uint8_t byte);
+
+// Fills every cell with a blank in the current attribute and puts the cursor at the top left.
+void ClearModel(ScreenModel& screen);
+
+// The attribute after selecting `colour`: background kept, blink from colour >= 16.
+constexpr TextAttribute ColourAttribute(TextAttribute old, uint8_t colour) {
+  auto result = static_cast<TextAttribute>((old & 112) | (colour & 15));
+  if (colour >= 16) result |= kBlink;
+  return result;
+}
+
+inline const Cell& CellAt(const ScreenModel& screen, int column, int row) {
+  return screen.cells[row - 1][column - 1];
+}
+
+}  // namespace console

@@ -1,0 +1,256 @@
+// The console's device on a POSIX system: the controlling terminal in raw mode, or the
+// standard streams when input is a pipe or a file; the signals that end or wake the program.
+//
+// Modes while the program runs on a terminal: no echo, no line editing, no output
+// processing, no flow control; the interrupt character is Ctrl-\ (the keyboard break),
+// quit and suspend are off, so Ctrl-C and Ctrl-Z arrive as keys. Autowrap is off, since
+// the screen model decides every wrap. All is given back at every way out.
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+
+#include "console/console.h"
+#include "console/internal.h"
+
+namespace console {
+
+namespace {
+
+constexpr char kEnterDrawing[] = "\x1b[?7l";
+constexpr char kLeaveDrawing[] = "\x1b[0m\x1b[?7h";
+constexpr cc_t kBreakCharacter = 0x1C;  // Ctrl-backslash
+
+// Everything the signal handlers touch: plain values set before any handler is installed.
+struct PosixTerminal {
+  int inputFd = STDIN_FILENO;
+  int outputFd = STDOUT_FILENO;
+  int wakeRead = -1;  // the self-pipe that wakes a waiting read on a signal
+  int wakeWrite = -1;
+  bool drawn = false;
+  bool rawMode = false;  // termios changed, `saved` to be put back
+  termios saved{};
+  termios raw{};
+  volatile sig_atomic_t active = 0;  // taken over and not yet given back
+  volatile sig_atomic_t breakPending = 0;
+  volatile sig_atomic_t resizePending = 0;
+  bool inputEnded = false;
+};
+
+PosixTerminal t;
+
+void WriteAll(int fd, const char* bytes, size_t count) {
+  while (count > 0) {
+    ssize_t n = write(fd, bytes, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    count -= static_cast<size_t>(n);
+  }
+}
+
+template <size_t N>
+void WriteLiteral(int fd, const char (&text)[N]) {
+  WriteAll(fd, text, N - 1);
+}
+
+// Async-signal-safe: colours, autowrap, a fresh line, then the saved modes.
+void GiveBack() {
+  if (t.active == 0) return;
+  t.active = 0;
+  int savedErrno = errno;
+  if (t.drawn) {
+    WriteLiteral(t.outputFd, kLeaveDrawing);
+    if (internal::cursorAtLineStart == 0) WriteLiteral(t.outputFd, "\r\n");
+    internal::cursorAtLineStart = 1;
+  }
+  if (t.rawMode) tcsetattr(t.inputFd, TCSANOW, &t.saved);
+  errno = savedErrno;
+}
+
+void TakeOver() {
+  if (t.rawMode) tcsetattr(t.inputFd, TCSANOW, &t.raw);
+  if (t.drawn) WriteLiteral(t.outputFd, kEnterDrawing);
+  t.active = 1;
+}
+
+void Wake() {
+  int savedErrno = errno;
+  char b = 1;
+  if (t.wakeWrite >= 0) (void)!write(t.wakeWrite, &b, 1);
+  errno = savedErrno;
+}
+
+void OnBreak(int) {
+  t.breakPending = 1;
+  Wake();
+}
+
+void OnResize(int) {
+  t.resizePending = 1;
+  Wake();
+}
+
+// A signal that ends the process: give the terminal back, then let it take its course.
+void OnFatal(int sig) {
+  GiveBack();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+// Stopped from outside: the shell gets its terminal back until the program continues.
+void OnStop(int) {
+  GiveBack();
+  signal(SIGTSTP, SIG_DFL);
+  raise(SIGTSTP);
+  signal(SIGTSTP, OnStop);
+  TakeOver();
+  OnResize(0);  // redraw what the shell may have overwritten
+}
+
+void Handle(int sig, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  sigemptyset(&action.sa_mask);
+  sigaction(sig, &action, nullptr);
+}
+
+void InstallSignals() {
+  Handle(SIGINT, OnBreak, SA_RESTART);
+  Handle(SIGWINCH, OnResize, SA_RESTART);
+  Handle(SIGTSTP, OnStop, SA_RESTART);
+  Handle(SIGXFSZ, SIG_IGN, 0);  // a file too large is the write's error, not a kill
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM,
+                  SIGPROF, SIGXCPU})
+    Handle(sig, OnFatal, 0);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS})
+    Handle(sig, OnFatal, SA_RESETHAND | SA_NODEFER);
+}
+
+void OpenWakePipe() {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  t.wakeRead = fds[0];
+  t.wakeWrite = fds[1];
+}
+
+void DrainWakePipe() {
+  char scratch[64];
+  while (read(t.wakeRead, scratch, sizeof scratch) > 0) {
+  }
+}
+
+termios RawModes(const termios& saved) {
+  termios raw = saved;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                        IXON | IXOFF);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  raw.c_lflag |= ISIG;
+  raw.c_cflag = (raw.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
+  raw.c_cc[VINTR] = kBreakCharacter;
+  raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+  raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+bool SameTerminal(int a, int b) {
+  struct stat sa {}, sb {};
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && S_ISCHR(sa.st_mode) && sa.st_rdev == sb.st_rdev;
+}
+
+void ScreenSize(int fd, int& columns, int& rows) {
+  winsize size{};
+  columns = kDefaultColumns;
+  rows = kDefaultRows;
+  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    columns = size.ws_col;
+    rows = size.ws_row;
+  }
+}
+
+struct PosixDevice final : Device {
+  int ReadInput(uint8_t* buffer, int capacity, int timeoutMs) override {
+    if (t.inputEnded) return kEndOfInput;
+    pollfd fds[2] = {{t.inputFd, POLLIN, 0}, {t.wakeRead, POLLIN, 0}};
+    int ready = poll(fds, t.wakeRead >= 0 ? 2 : 1, timeoutMs);
+    if (ready <= 0) return kTimedOut;
+    if (fds[1].revents != 0) {
+      DrainWakePipe();
+      return kTimedOut;
+    }
+    ssize_t n = read(t.inputFd, buffer, static_cast<size_t>(capacity));
+    if (n > 0) return static_cast<int>(n);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return kTimedOut;
+    // End of a pipe or file, or a terminal hung up.
+    t.inputEnded = true;
+    return kEndOfInput;
+  }
+
+  void WriteOutput(const uint8_t* bytes, int count) override {
+    WriteAll(t.outputFd, reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
+  }
+
+  void DiscardInput() override {
+    if (isatty(t.inputFd)) tcflush(t.inputFd, TCIFLUSH);
+  }
+
+  bool TakeBreak() override {
+    if (t.breakPending == 0) return false;
+    t.breakPending = 0;
+    return true;
+  }
+
+  bool TakeResize() override {
+    if (t.resizePending == 0) return false;
+    t.resizePending = 0;
+    return true;
+  }
+
+  void Release() override { GiveBack(); }
+};
+
+PosixDevice device;
+Charset charset;
+
+}  // namespace
+
+void InitConsole() {
+  setlocale(LC_CTYPE, "");
+  BuildCharset(charset, nl_langinfo(CODESET));
+  OpenWakePipe();
+  bool standardOutputIsConsole = true;
+  int columns = kDefaultColumns;
+  int rows = kDefaultRows;
+  if (isatty(STDIN_FILENO)) {
+    // The console is the controlling terminal itself, whatever the standard streams are.
+    int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    t.inputFd = fd >= 0 ? fd : STDIN_FILENO;
+    t.outputFd = fd >= 0 ? fd : STDOUT_FILENO;
+    t.drawn = true;
+    t.rawMode = tcgetattr(t.inputFd, &t.saved) == 0;
+    t.raw = RawModes(t.saved);
+    standardOutputIsConsole = SameTerminal(t.outputFd, STDOUT_FILENO);
+  } else {
+    t.drawn = isatty(STDOUT_FILENO) != 0;
+  }
+  if (t.drawn) ScreenSize(t.outputFd, columns, rows);
+  InstallSignals();
+  std::atexit(GiveBack);
+  TakeOver();
+  InitConsoleOn(device, t.drawn ? OutputStyle::Drawn : OutputStyle::Plain, columns, rows, charset,
+                standardOutputIsConsole);
+}
+
+}  // namespace console

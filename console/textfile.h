@@ -1,0 +1,66 @@
+// Text files and short texts: the report file, standard output, and the console streams.
+#pragma once
+
+#include <cstdint>
+
+#include "console/cp866.h"
+
+namespace console {
+
+inline constexpr int kShortTextCapacity = 79;
+
+// At most 79 bytes; a longer value keeps its first 79.
+struct ShortText {
+  uint8_t length = 0;
+  uint8_t bytes[kShortTextCapacity] = {};
+};
+
+ShortText ToShortText(TextView text);
+inline TextView View(const ShortText& text) { return {text.bytes, text.length}; }
+// Equal when of the same length with the same bytes.
+bool TextEquals(const ShortText& a, TextView b);
+
+enum class FileState : uint8_t { Closed, OpenForInput, OpenForOutput };
+
+// Where the bytes of an open file go.
+enum class Binding : uint8_t {
+  Console,         // the screen (ConsoleOutput, or standard output when it is the console)
+  StandardOutput,  // the process's standard output, passed on after every operation
+  Device,          // a character device, passed on after every operation
+  Disk,            // a disk file, written when the buffer fills and at close
+};
+
+inline constexpr int kFileBufferSize = 128;
+
+struct TextFile {
+  ShortText name;
+  FileState state = FileState::Closed;
+  Binding binding = Binding::Console;
+  int descriptor = -1;
+  uint8_t buffer[kFileBufferSize] = {};
+  int fill = 0;      // bytes in the buffer: output waiting, or the line typed
+  int position = 0;  // the read position in a typed line
+};
+
+// Binds `file` to `name` and leaves it closed with an empty buffer; an empty name means
+// standard output.
+void AssignFile(TextFile& file, const ShortText& name);
+// Creates or empties the named file and opens it for output (mode 0666 less the umask).
+void RewriteFile(TextFile& file);
+// Opens the existing named file for output at its end.
+void AppendFile(TextFile& file);
+// Writes out what is buffered and closes the file (standard output stays open).
+void CloseFile(TextFile& file);
+
+// Adds bytes to an open output file: to the screen, or to its buffer, written when it fills.
+void PutFileBytes(TextFile& file, const uint8_t* bytes, int count);
+// Ends one output operation: the console shows it, a device or standard output receives it.
+void EndFileOperation(TextFile& file);
+
+// The program's code for an operating-system error number.
+uint16_t IoErrorCode(int systemError);
+
+// Sets PendingIoError unless an earlier failure is pending.
+void FailIo(uint16_t code);
+
+}  // namespace console
