@@ -136,6 +136,7 @@ DecodeResult DecodeSequence(const uint8_t* bytes, int count, bool final, int sta
                             uint8_t modifier) {
   ParsedSequence seq{intro, {0, 0}, 0, 0};
   bool inNumber = false;
+  bool foreign = false;  // private markers or intermediates: a report, not a key
   for (int i = start; i < count; ++i) {
     uint8_t b = bytes[i];
     if (i - start >= kMaxSequence) return Unknown(i);
@@ -155,9 +156,12 @@ DecodeResult DecodeSequence(const uint8_t* bytes, int count, bool final, int sta
     }
     if (IsFinalByte(b)) {
       seq.final = static_cast<char>(b);
-      return LookUp(seq, i + 1, modifier);
+      return foreign ? Unknown(i + 1) : LookUp(seq, i + 1, modifier);
     }
-    if (b >= 0x20 && b <= 0x3F) continue;  // other parameter and intermediate bytes
+    if (b >= 0x20 && b <= 0x3F) {  // other parameter and intermediate bytes
+      foreign = true;
+      continue;
+    }
     return Unknown(i);                      // a control byte cuts the sequence short
   }
   return final ? Unknown(count) : NeedMore();

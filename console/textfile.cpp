@@ -67,6 +67,20 @@ void WriteOut(TextFile& file) {
   file.fill = 0;
 }
 
+// A missing file, or a missing directory on its path: the program tells the two apart.
+uint16_t MissingCode(const char* path) {
+  static char folder[kShortTextCapacity * kMaxEncodedBytes + 1];
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) return IoErrorCode(ENOENT);
+  auto length = static_cast<size_t>(slash - path);
+  std::memcpy(folder, path, length);
+  folder[length == 0 ? 1 : length] = '\0';
+  if (length == 0) folder[0] = '/';
+  struct stat info {};
+  bool folderExists = stat(folder, &info) == 0 && S_ISDIR(info.st_mode);
+  return folderExists ? IoErrorCode(ENOENT) : IoErrorCode(ENOTDIR);
+}
+
 void OpenForOutput(TextFile& file, int flags) {
   if (PendingIoError != 0) return;
   if (file.state != FileState::Closed) CloseFile(file);
@@ -78,12 +92,13 @@ void OpenForOutput(TextFile& file, int flags) {
     file.state = FileState::OpenForOutput;
     return;
   }
+  const char* path = SystemPath(file.name);
   int fd;
   do {
-    fd = open(SystemPath(file.name), flags | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0666);
+    fd = open(path, flags | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    FailIo(IoErrorCode(errno));
+    FailIo(errno == ENOENT ? MissingCode(path) : IoErrorCode(errno));
     file.state = FileState::Closed;
     return;
   }

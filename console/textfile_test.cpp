@@ -1,0 +1,154 @@
+#include "console/textfile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "console/console.h"
+#include "fake_device.h"
+
+namespace console {
+namespace {
+
+using testing_support::FakeDevice;
+using testing_support::StartConsole;
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class TextFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/dopkod-files-XXXXXX";
+    dir = mkdtemp(pattern);
+    StartConsole(device);
+  }
+  void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
+  ShortText Name(const std::string& path) {
+    return ToShortText({reinterpret_cast<const uint8_t*>(path.data()), static_cast<int>(path.size())});
+  }
+  std::string dir;
+  FakeDevice device;
+  TextFile file;
+};
+
+TEST(IoErrorCode, SystemErrorsOntoTheProgramsCodes) {
+  struct Case {
+    int systemError;
+    uint16_t code;
+  } cases[] = {
+      {ENOENT, 2},   {ENOTDIR, 3},  {ELOOP, 3},    {ENAMETOOLONG, 3}, {EMFILE, 4},   {ENFILE, 4},
+      {EACCES, 5},   {EPERM, 5},    {EISDIR, 5},   {ETXTBSY, 5},      {EBUSY, 5},    {ENOSPC, 101},
+      {EDQUOT, 101}, {EFBIG, 101},  {EROFS, 150},  {ENXIO, 152},      {ENODEV, 152}, {EIO, 162},
+      {EINVAL, 162}, {EXDEV, 162},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IoErrorCode(c.systemError), c.code) << c.systemError;
+}
+
+TEST_F(TextFileTest, RewriteCreatesOrEmptiesWithTheUsualMode) {
+  std::string path = dir + "/report.txt";
+  mode_t old = umask(022);
+  AssignFile(file, Name(path));
+  RewriteFile(file);
+  WriteText(file, "abc"_cp866);
+  CloseFile(file);
+  umask(old);
+  EXPECT_EQ(PendingIoError, 0);
+  EXPECT_EQ(Slurp(path), "abc");
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
+  RewriteFile(file);
+  CloseFile(file);
+  EXPECT_EQ(Slurp(path), "") << "an existing file is emptied";
+}
+
+TEST_F(TextFileTest, DiskOutputWaitsForAFullBufferOrTheClose) {
+  std::string path = dir + "/buffered.txt";
+  AssignFile(file, Name(path));
+  RewriteFile(file);
+  WriteText(file, "0123456789"_cp866);
+  EXPECT_EQ(Slurp(path), "") << "still in the buffer";
+  for (int i = 0; i < 12; ++i) WriteText(file, "0123456789"_cp866);
+  EXPECT_EQ(Slurp(path).size(), 128u) << "written when the 128-byte buffer fills";
+  CloseFile(file);
+  EXPECT_EQ(Slurp(path).size(), 130u);
+  AppendFile(file);
+  WriteChar(file, ';');
+  CloseFile(file);
+  EXPECT_EQ(Slurp(path).size(), 131u) << "appended at the end";
+}
+
+TEST_F(TextFileTest, OpeningFailuresGiveTheirCodes) {
+  struct Case {
+    std::string name;
+    bool append;
+    uint16_t code;
+  } cases[] = {
+      {dir + "/missing.txt", true, 2},
+      {dir + "/no/such/dir.txt", false, 3},
+      {dir, false, 5},
+      {dir + "/" + std::string(79 - dir.size() - 1, 'n'), true, 2},
+  };
+  for (const Case& c : cases) {
+    PendingIoError = 0;
+    AssignFile(file, Name(c.name));
+    if (c.append)
+      AppendFile(file);
+    else
+      RewriteFile(file);
+    EXPECT_EQ(PendingIoError, c.code) << c.name;
+    EXPECT_EQ(file.state, FileState::Closed) << "a failed open leaves it closed";
+  }
+  PendingIoError = 0;
+}
+
+TEST_F(TextFileTest, AFullDeviceFailsTheWriteWith101) {
+  AssignFile(file, Name("/dev/full"));
+  RewriteFile(file);
+  EXPECT_EQ(PendingIoError, 0);
+  WriteText(file, "x"_cp866);
+  EXPECT_EQ(PendingIoError, 101) << "a device gets every operation at once";
+  PendingIoError = 0;
+}
+
+TEST_F(TextFileTest, AnEmptyNameIsStandardOutputThroughTheConsole) {
+  AssignFile(file, ShortText{});
+  RewriteFile(file);
+  WriteText(file, "to the screen"_cp866);
+  CloseFile(file);
+  EXPECT_EQ(PendingIoError, 0);
+  EXPECT_EQ(device.output, "to the screen");
+  EXPECT_EQ(file.state, FileState::Closed);
+}
+
+TEST_F(TextFileTest, CyrillicNamesReachTheFileSystemInTheTerminalsEncoding) {
+  std::string name = dir + "/" + testing_support::Cp866("отчёт.txt");
+  AssignFile(file, Name(name));
+  RewriteFile(file);
+  CloseFile(file);
+  EXPECT_EQ(access((dir + "/отчёт.txt").c_str(), F_OK), 0);
+}
+
+TEST(ShortText, KeepsTheFirst79BytesAndComparesLengthAndBytes) {
+  std::string text(100, 'y');
+  ShortText s = ToShortText({reinterpret_cast<const uint8_t*>(text.data()), 100});
+  EXPECT_EQ(s.length, 79);
+  EXPECT_TRUE(TextEquals(ToShortText("0"_cp866), "0"_cp866));
+  EXPECT_FALSE(TextEquals(ToShortText(" 0"_cp866), "0"_cp866));
+  EXPECT_FALSE(TextEquals(ToShortText("00"_cp866), "0"_cp866));
+  EXPECT_FALSE(TextEquals(ShortText{}, "0"_cp866));
+}
+
+}  // namespace
+}  // namespace console

@@ -1,0 +1,71 @@
+#include "fake_device.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace testing_support {
+
+int FakeDevice::ReadInput(uint8_t* buffer, int capacity, int /*timeoutMs*/) {
+  if (inputPosition >= input.size()) return endAfterInput ? console::kEndOfInput : console::kTimedOut;
+  size_t n = std::min({chunk, input.size() - inputPosition, static_cast<size_t>(capacity)});
+  std::memcpy(buffer, input.data() + inputPosition, n);
+  inputPosition += n;
+  return static_cast<int>(n);
+}
+
+void FakeDevice::WriteOutput(const uint8_t* bytes, int count) {
+  output.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
+}
+
+void FakeDevice::DiscardInput() {
+  ++discards;
+  inputPosition = input.size();
+}
+
+bool FakeDevice::TakeBreak() {
+  bool was = breakPending;
+  breakPending = false;
+  return was;
+}
+
+bool FakeDevice::TakeResize() {
+  bool was = resizePending;
+  resizePending = false;
+  return was;
+}
+
+void StartConsole(FakeDevice& device, console::OutputStyle style) {
+  static console::Charset charset;
+  console::BuildUtf8Charset(charset);
+  console::InitConsoleOn(device, style, 80, 25, charset, true);
+}
+
+std::string ScreenRow(int row) {
+  static console::Charset charset;
+  console::BuildUtf8Charset(charset);
+  const console::ScreenModel& screen = console::Screen();
+  std::string text;
+  for (int c = 1; c <= screen.columns; ++c) {
+    uint8_t b = console::CellAt(screen, c, row).ch;
+    text.append(reinterpret_cast<const char*>(charset.bytes[b]), charset.length[b]);
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::string Cp866(const std::string& utf8) {
+  iconv_t cd = iconv_open("CP866", "UTF-8");
+  std::string out(utf8.size() * 2 + 8, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  size_t inLeft = utf8.size();
+  char* o = out.data();
+  size_t outLeft = out.size();
+  iconv(cd, &in, &inLeft, &o, &outLeft);
+  iconv_close(cd);
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+}  // namespace testing_support
