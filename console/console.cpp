@@ -180,7 +180,8 @@ void CloseConsole() {
   // The shell's prompt must not run on after the last text.
   if (!atLineStart) {
     static constexpr uint8_t kFreshLine[] = {13, 10};
-    g.device->WriteOutput(kFreshLine, 2);
+    bool plain = g.style == OutputStyle::Plain;
+    g.device->WriteOutput(plain ? kFreshLine + 1 : kFreshLine, plain ? 1 : 2);
   }
   internal::cursorAtLineStart = 1;
   g.device->Release();

@@ -1,0 +1,199 @@
+#include "pty_harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cerrno>
+#include <cstring>
+
+namespace testing_support {
+namespace {
+
+double Now() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void ReadInto(int fd, std::string& out, VirtualTerminal* terminal) {
+  char buffer[4096];
+  ssize_t n = read(fd, buffer, sizeof buffer);
+  if (n <= 0) return;
+  std::string chunk(buffer, static_cast<size_t>(n));
+  out += chunk;
+  if (terminal != nullptr) terminal->Feed(chunk);
+}
+
+}  // namespace
+
+PtyRun::PtyRun(const std::string& program, RunOptions options)
+    : terminal_(options.rows, options.columns) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(options.rows);
+  size.ws_col = static_cast<unsigned short>(options.columns);
+  openpty(&master_, &slave_, nullptr, nullptr, &size);
+  tcgetattr(slave_, &modesAtStart);
+  int pipeFds[2] = {-1, -1};
+  if (options.standardOutputToPipe && pipe(pipeFds) != 0) pipeFds[0] = pipeFds[1] = -1;
+  pid_ = fork();
+  if (pid_ == 0) {
+    setsid();
+    ioctl(slave_, TIOCSCTTY, 0);
+    dup2(slave_, 0);
+    dup2(pipeFds[1] >= 0 ? pipeFds[1] : slave_, 1);
+    dup2(slave_, 2);
+    if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(120);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (std::string& a : options.arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    char* env[] = {const_cast<char*>("LANG=C.UTF-8"), const_cast<char*>("TERM=xterm"),
+                   const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
+    signal(SIGINT, SIG_DFL);
+    signal(SIGPIPE, SIG_DFL);
+    execve(program.c_str(), argv.data(), env);
+    _exit(127);
+  }
+  // The tests keep the terminal open after the program ends, to read its modes then.
+  if (pipeFds[1] >= 0) close(pipeFds[1]);
+  stdoutPipe_ = pipeFds[0];
+  fcntl(master_, F_SETFL, O_NONBLOCK);
+  if (stdoutPipe_ >= 0) fcntl(stdoutPipe_, F_SETFL, O_NONBLOCK);
+}
+
+PtyRun::~PtyRun() {
+  if (status_ < 0 && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  for (int fd : {master_, slave_, stdoutPipe_})
+    if (fd >= 0) close(fd);
+}
+
+void PtyRun::Pump(int timeoutMs) {
+  pollfd fds[2] = {{master_, POLLIN, 0}, {stdoutPipe_, POLLIN, 0}};
+  if (poll(fds, stdoutPipe_ >= 0 ? 2 : 1, timeoutMs) <= 0) return;
+  if (fds[0].revents & POLLIN) ReadInto(master_, output_, &terminal_);
+  if (stdoutPipe_ >= 0 && (fds[1].revents & POLLIN)) ReadInto(stdoutPipe_, stdout_, nullptr);
+}
+
+void PtyRun::Type(const std::string& bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) done += static_cast<size_t>(n);
+    else Pump(10);
+  }
+}
+
+bool PtyRun::WaitFor(const std::function<bool(const VirtualTerminal&)>& condition, double seconds) {
+  double deadline = Now() + seconds;
+  while (!condition(terminal_)) {
+    if (Now() > deadline) return false;
+    Pump(20);
+  }
+  return true;
+}
+
+int PtyRun::RowWith(const std::string& text) const {
+  for (int r = 1; r <= terminal_.rows(); ++r)
+    if (terminal_.Row(r).find(text) != std::string::npos) return r;
+  return 0;
+}
+
+bool PtyRun::WaitForText(const std::string& text, double seconds) {
+  return WaitFor([&](const VirtualTerminal&) { return RowWith(text) != 0; }, seconds);
+}
+
+int PtyRun::WaitForExit(double seconds) {
+  double deadline = Now() + seconds;
+  while (status_ < 0) {
+    int raw = 0;
+    if (waitpid(pid_, &raw, WNOHANG) == pid_) {
+      status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+      break;
+    }
+    if (Now() > deadline) return -1;
+    Pump(20);
+  }
+  // What it wrote last is still on its way.
+  for (int i = 0; i < 5; ++i) Pump(5);
+  return status_;
+}
+
+void PtyRun::Signal(int sig) { kill(pid_, sig); }
+
+termios PtyRun::Modes() const {
+  termios now{};
+  tcgetattr(slave_, &now);
+  return now;
+}
+
+bool SameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+}  // namespace testing_support
+
+namespace testing_support {
+
+PipedResult RunPiped(const std::string& program, const std::string& input,
+                     const std::string& directory, double seconds) {
+  int in[2], out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) return {-1, ""};
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();  // no controlling terminal: nothing but the pipes
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(out[1], 2);
+    close(in[1]);
+    close(out[0]);
+    if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(120);
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    char* env[] = {const_cast<char*>("LANG=C.UTF-8"), const_cast<char*>("PATH=/usr/bin:/bin"),
+                   nullptr};
+    execve(program.c_str(), argv, env);
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  signal(SIGPIPE, SIG_IGN);
+  fcntl(in[1], F_SETFL, O_NONBLOCK);
+  fcntl(out[0], F_SETFL, O_NONBLOCK);
+  PipedResult result{-1, ""};
+  size_t written = 0;
+  double deadline = Now() + seconds;
+  bool outputOpen = true;
+  while (outputOpen && Now() < deadline) {
+    if (in[1] >= 0 && written < input.size()) {
+      ssize_t n = write(in[1], input.data() + written, input.size() - written);
+      if (n > 0) written += static_cast<size_t>(n);
+      if (n < 0 && errno != EAGAIN) written = input.size();
+    }
+    if (in[1] >= 0 && written >= input.size()) {
+      close(in[1]);
+      in[1] = -1;
+    }
+    pollfd fd{out[0], POLLIN, 0};
+    if (poll(&fd, 1, 20) > 0) {
+      char buffer[4096];
+      ssize_t n = read(out[0], buffer, sizeof buffer);
+      if (n > 0) result.output.append(buffer, static_cast<size_t>(n));
+      if (n == 0) outputOpen = false;
+    }
+  }
+  if (in[1] >= 0) close(in[1]);
+  close(out[0]);
+  if (outputOpen) kill(pid, SIGKILL);
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+  if (!outputOpen) result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  return result;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,80 @@
+// Runs dopkod in a pseudo-terminal in a folder of its own and answers its prompts.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "pty_harness.h"
+
+namespace testing_support {
+
+inline constexpr const char* kFirstPrompt = "Введите два положительных целых десятичных числа:";
+inline constexpr const char* kSecondPrompt = "Введите два отрицательных целых десятичных числа:";
+inline constexpr const char* kSaveQuestion = "Сохранить результаты в текстовый файл? 1-Да, 2-Нет";
+inline constexpr const char* kNamePrompt = "Введите путь и имя файла желательно с расширением txt!";
+inline constexpr const char* kClosing = "Для выхода из программы нажмите Esc";
+
+class DialogueTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/dopkod-e2e-XXXXXX";
+    dir = mkdtemp(pattern);
+  }
+  void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
+
+  PtyRun& Start(bool standardOutputApart = false, int rows = 25) {
+    RunOptions options;
+    options.directory = dir;
+    options.standardOutputToPipe = standardOutputApart;
+    options.rows = rows;
+    run = std::make_unique<PtyRun>(DOPKOD_PROGRAM, options);
+    return *run;
+  }
+
+  // Waits for `prompt` on the screen, then types `line` and Enter.
+  void Answer(const std::string& prompt, const std::string& line) {
+    ASSERT_TRUE(run->WaitForText(prompt)) << "waiting for " << prompt << "\n" << Screen();
+    run->Type(line + "\r");
+  }
+
+  // One pass up to the closing prompt, with the answers given.
+  void Pass(const std::string& positives, const std::string& negatives, const std::string& save,
+            const std::string& name = "") {
+    Answer(kFirstPrompt, positives);
+    Answer(kSecondPrompt, negatives);
+    Answer(kSaveQuestion, save);
+    if (save.starts_with("1")) Answer(kNamePrompt, name);
+    ASSERT_TRUE(run->WaitForText(kClosing)) << Screen();
+  }
+
+  std::string Screen() const {
+    std::string s;
+    for (int r = 1; r <= run->terminal().rows(); ++r) s += run->terminal().Row(r) + "\n";
+    return s;
+  }
+
+  std::string File(const std::string& name) const {
+    std::ifstream in(dir + "/" + name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  bool Exists(const std::string& name) const { return access((dir + "/" + name).c_str(), F_OK) == 0; }
+
+  std::string dir;
+  std::unique_ptr<PtyRun> run;
+};
+
+// The rows of the screen, each with the PC colour of its first character.
+struct Row {
+  const char* text;
+  int colour;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,78 @@
+// Runs a program in a pseudo-terminal of its own and reads what it shows through a real
+// terminal emulator. Every wait is for a condition, bounded by a deadline, never a sleep.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "virtual_terminal.h"
+
+namespace testing_support {
+
+struct RunOptions {
+  int rows = 25;
+  int columns = 80;
+  bool standardOutputToPipe = false;  // keep standard output apart from the terminal
+  std::string directory;              // where it runs; empty: the test's own
+  std::vector<std::string> arguments;
+};
+
+class PtyRun {
+ public:
+  explicit PtyRun(const std::string& program, RunOptions options = {});
+  ~PtyRun();
+  PtyRun(const PtyRun&) = delete;
+  PtyRun& operator=(const PtyRun&) = delete;
+
+  void Type(const std::string& bytes);
+  // Reads output until `condition` holds; false when the deadline passed first.
+  bool WaitFor(const std::function<bool(const VirtualTerminal&)>& condition, double seconds = 10);
+  // Waits until `text` stands on some row of the screen.
+  bool WaitForText(const std::string& text, double seconds = 10);
+  // Waits for the program to end and takes the rest of its output: its exit status, or 128
+  // plus the signal that ended it; -1 when it did not end in time.
+  int WaitForExit(double seconds = 10);
+  void Signal(int sig);
+  // The pseudo-terminal's modes as the program would find them now.
+  termios Modes() const;
+  // The row that holds `text`, or 0.
+  int RowWith(const std::string& text) const;
+
+  const VirtualTerminal& terminal() const { return terminal_; }
+  const std::string& output() const { return output_; }        // every byte sent to the terminal
+  const std::string& standardOutput() const { return stdout_; }  // when kept apart
+  termios modesAtStart;
+
+ private:
+  void Pump(int timeoutMs);
+  VirtualTerminal terminal_;
+  std::string output_;
+  std::string stdout_;
+  int master_ = -1;
+  int slave_ = -1;
+  int stdoutPipe_ = -1;
+  pid_t pid_ = -1;
+  int status_ = -1;
+};
+
+// True when two sets of terminal modes are the same in every flag and control character.
+bool SameModes(const termios& a, const termios& b);
+
+}  // namespace testing_support
+
+namespace testing_support {
+
+struct PipedResult {
+  int status;
+  std::string output;
+};
+
+// Runs `program` with standard input and output both pipes: `input` in, all of its output out.
+PipedResult RunPiped(const std::string& program, const std::string& input,
+                     const std::string& directory = "", double seconds = 10);
+
+}  // namespace testing_support
