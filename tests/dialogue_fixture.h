@@ -53,6 +53,14 @@ class DialogueTest : public ::testing::Test {
     ASSERT_TRUE(run->WaitForText(kClosing)) << Screen();
   }
 
+  // Enter at the closing prompt, then the next pass's cleared screen with its first prompt.
+  void Again() {
+    run->Type("\r");
+    ASSERT_TRUE(run->WaitFor([&](const VirtualTerminal&) {
+      return run->RowWith(kClosing) == 0 && run->terminal().Row(1) == kFirstPrompt;
+    })) << Screen();
+  }
+
   std::string Screen() const {
     std::string s;
     for (int r = 1; r <= run->terminal().rows(); ++r) s += run->terminal().Row(r) + "\n";
