@@ -34,9 +34,32 @@ bool LooksSame(const Cell& a, const Cell& b) {
   return a.ch == b.ch && a.attr == b.attr;
 }
 
+int ForegroundCode(TextAttribute attr) {
+  int fg = attr & 15;
+  return (fg < 8 ? 30 : 90) + kTerminalColour[fg & 7];
+}
+
+int BackgroundCode(TextAttribute attr) { return 40 + kTerminalColour[(attr >> 4) & 7]; }
+
+// Changes the terminal's pen to `attr`, naming only what differs from the pen it has.
 void SetPen(TerminalView& view, Frame& frame, TextAttribute attr) {
   if (view.pen == attr) return;
-  frame.size += AttributeSequence(attr, frame.bytes + frame.size);
+  if (view.pen < 0) {
+    frame.size += AttributeSequence(attr, frame.bytes + frame.size);
+  } else {
+    auto pen = static_cast<TextAttribute>(view.pen);
+    Put(frame, "\x1b[");
+    bool first = true;
+    auto param = [&](int n) {
+      if (!first) Put(frame, ";");
+      PutNumber(frame, n);
+      first = false;
+    };
+    if ((pen & kBlink) != (attr & kBlink)) param((attr & kBlink) != 0 ? 5 : 25);
+    if ((pen & 15) != (attr & 15)) param(ForegroundCode(attr));
+    if (Background(pen) != Background(attr)) param(BackgroundCode(attr));
+    Put(frame, "m");
+  }
   view.pen = attr;
 }
 
@@ -86,9 +109,26 @@ void RenderScroll(ScreenModel& screen, TerminalView& view, Frame& frame) {
   BlankView(view, screen.columns, screen.rows - n + 1, screen.rows, screen.attr);
 }
 
+// A few blanks on the pen's background cost less as blanks than as a cursor move.
+void FillShortGap(const ScreenModel& screen, TerminalView& view, Frame& frame, int column, int row) {
+  constexpr int kLongestGap = 4;
+  if (view.row != row || view.pen < 0 || column <= view.column || column - view.column > kLongestGap)
+    return;
+  auto pen = static_cast<TextAttribute>(view.pen);
+  for (int c = view.column; c < column; ++c) {
+    const Cell& cell = CellAt(screen, c, row);
+    if (cell.ch != ' ' || Background(cell.attr) != Background(pen)) return;
+  }
+  for (; view.column < column; ++view.column) {
+    frame.bytes[frame.size++] = ' ';
+    view.shown[row - 1][view.column - 1] = CellAt(screen, view.column, row);
+  }
+}
+
 void RenderCell(const ScreenModel& screen, TerminalView& view, const Charset& charset,
                 Frame& frame, int column, int row) {
   const Cell& cell = CellAt(screen, column, row);
+  FillShortGap(screen, view, frame, column, row);
   MoveCursor(view, frame, column, row);
   bool blankOnSameBackground =
       cell.ch == ' ' && view.pen >= 0 && Background(static_cast<TextAttribute>(view.pen)) == Background(cell.attr);
@@ -108,8 +148,6 @@ void RenderCell(const ScreenModel& screen, TerminalView& view, const Charset& ch
 }  // namespace
 
 int AttributeSequence(TextAttribute attr, uint8_t* out) {
-  int fg = attr & 15;
-  int bg = (attr >> 4) & 7;
   char text[24];
   int n = 0;
   auto put = [&](const char* s) {
@@ -120,9 +158,9 @@ int AttributeSequence(TextAttribute attr, uint8_t* out) {
     text[n++] = static_cast<char>('0' + v % 10);
   };
   put("\x1b[0;");
-  putNumber((fg < 8 ? 30 : 90) + kTerminalColour[fg & 7]);
+  putNumber(ForegroundCode(attr));
   put(";");
-  putNumber(40 + kTerminalColour[bg]);
+  putNumber(BackgroundCode(attr));
   if (attr & kBlink) put(";5");
   put("m");
   std::memcpy(out, text, static_cast<size_t>(n));

@@ -1,7 +1,8 @@
 // Makes a terminal show the screen model, sending only what changed.
 //
 // Escape sequences used (ECMA-48): CUP "ESC [ row ; col H", CUF "ESC [ n C",
-// SGR "ESC [ 0 ; fg ; bg (; 5) m", ED "ESC [ 2 J", EL "ESC [ 2 K", CR, LF, BEL;
+// SGR "ESC [ 0 ; fg ; bg (; 5) m" and its parts (5 blink, 25 steady, 30-37 and 90-97
+// foreground, 40-47 background), ED "ESC [ 2 J", EL "ESC [ 2 K", CR, LF, BEL;
 // and the DEC private mode 7 (autowrap) off while the program runs.
 #pragma once
 
@@ -15,9 +16,9 @@ namespace console {
 // What the terminal is known to show.
 struct TerminalView {
   Cell shown[kMaxRows][kMaxColumns];
-  int column = 0;  // 0: the terminal's cursor position is not known
-  int row = 0;
-  int pen = -1;  // the attribute of the terminal's SGR state; -1: not known
+  int column;  // 0: the terminal's cursor position is not known
+  int row;
+  int pen;  // the attribute of the terminal's SGR state; -1: not known (see AssumeBlankView)
 };
 
 // The bytes of one output operation, written at once: room for repainting every cell
@@ -26,7 +27,7 @@ inline constexpr int kFrameCapacity = kMaxRows * kMaxColumns * 32 + 4096;
 
 struct Frame {
   uint8_t bytes[kFrameCapacity];
-  int size = 0;
+  int size;
 };
 
 // The SGR sequence for `attr`: PC colours onto the 16 standard terminal colours, blink as 5.

@@ -91,7 +91,7 @@ TEST_F(RenderTest, SendsOnlyWhatChanged) {
   EXPECT_EQ(Show(), "\r\n");
   screen.attr = ColourAttribute(screen.attr, 10);
   Put("y");
-  EXPECT_EQ(Show(), "\x1b[0;92;40my");
+  EXPECT_EQ(Show(), "\x1b[92my") << "only the foreground changes";
   ExpectTerminalShowsModel();
 }
 

@@ -24,23 +24,25 @@ inline constexpr int kMaxRows = 120;
 inline constexpr int kDefaultColumns = 80;
 inline constexpr int kDefaultRows = 25;
 
+// Plain data with no initializers, so that a model in static storage starts as zero bytes;
+// ResetScreen gives it its size and blanks.
 struct Cell {
-  uint8_t ch = ' ';
-  TextAttribute attr = kStartAttribute;
+  uint8_t ch;
+  TextAttribute attr;
 };
 
 struct ScreenModel {
-  int columns = kDefaultColumns;
-  int rows = kDefaultRows;
-  int column = 1;  // cursor, counted from 1
-  int row = 1;
-  TextAttribute attr = kStartAttribute;
+  int columns;
+  int rows;
+  int column;  // cursor, counted from 1
+  int row;
+  TextAttribute attr;
   Cell cells[kMaxRows][kMaxColumns];
   // What happened since the renderer last looked: the renderer clears these.
-  bool cleared = false;
-  TextAttribute clearedAttr = kStartAttribute;
-  int scrolled = 0;
-  int bells = 0;
+  bool cleared;
+  TextAttribute clearedAttr;
+  int scrolled;
+  int bells;
 };
 
 // Sets the size (clamped to the model's capacity), blanks every cell in `attr`, cursor home.

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <strings.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 
 #include "console/console.h"
 #include "console/internal.h"
@@ -224,11 +226,27 @@ struct PosixDevice final : Device {
 PosixDevice device;
 Charset charset;
 
+// The terminal's character set, as the locale names it. A name that spells out UTF-8, or
+// the plain C locale, needs no locale data loaded; any other asks the C library.
+const char* LocaleCodeset() {
+  const char* name = nullptr;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    name = getenv(variable);
+    if (name != nullptr && name[0] != '\0') break;
+  }
+  if (name == nullptr || name[0] == '\0' || strcmp(name, "C") == 0 || strcmp(name, "POSIX") == 0)
+    return "UTF-8";
+  const char* dot = strchr(name, '.');
+  if (dot != nullptr && (strncasecmp(dot, ".UTF-8", 6) == 0 || strncasecmp(dot, ".utf8", 5) == 0))
+    return "UTF-8";
+  setlocale(LC_CTYPE, "");
+  return nl_langinfo(CODESET);
+}
+
 }  // namespace
 
 void InitConsole() {
-  setlocale(LC_CTYPE, "");
-  BuildCharset(charset, nl_langinfo(CODESET));
+  BuildCharset(charset, LocaleCodeset());
   OpenWakePipe();
   bool standardOutputIsConsole = true;
   int columns = kDefaultColumns;

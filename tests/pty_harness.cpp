@@ -51,11 +51,13 @@ PtyRun::PtyRun(const std::string& program, RunOptions options)
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (std::string& a : options.arguments) argv.push_back(a.data());
     argv.push_back(nullptr);
-    char* env[] = {const_cast<char*>("LANG=C.UTF-8"), const_cast<char*>("TERM=xterm"),
-                   const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
+    std::vector<char*> env{const_cast<char*>("LANG=C.UTF-8"), const_cast<char*>("TERM=xterm"),
+                           const_cast<char*>("PATH=/usr/bin:/bin")};
+    for (std::string& e : options.environment) env.push_back(e.data());
+    env.push_back(nullptr);
     signal(SIGINT, SIG_DFL);
     signal(SIGPIPE, SIG_DFL);
-    execve(program.c_str(), argv.data(), env);
+    execve(program.c_str(), argv.data(), env.data());
     _exit(127);
   }
   // The tests keep the terminal open after the program ends, to read its modes then.

@@ -19,6 +19,7 @@ struct RunOptions {
   bool standardOutputToPipe = false;  // keep standard output apart from the terminal
   std::string directory;              // where it runs; empty: the test's own
   std::vector<std::string> arguments;
+  std::vector<std::string> environment;  // NAME=value, besides the locale, TERM and PATH
 };
 
 class PtyRun {
