@@ -239,7 +239,7 @@ void ReadConsoleLine() {
   for (;;) {
     TakenKey taken = NextKey();
     // A line that can never be ended: reading past the end of the input.
-    if (taken.ended) RuntimeErrorStop(kReadPastEnd, SiteLocation(std::source_location::current()));
+    if (taken.ended) RuntimeErrorStop(kReadPastEnd, SiteLocation(__builtin_FILE(), __builtin_LINE()));
     uint8_t code = taken.key.code;
     if (code == kEnter) break;
     if (code == kBackspace && length > 0) {

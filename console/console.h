@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 
 #include "console/charset.h"
 #include "console/cp866.h"
@@ -55,11 +54,12 @@ void ReadText(TextFile& file, ShortText& text, int maxLength);
 void ReadLineEnd(TextFile& file);
 
 // Stops with a run-time error when the statement just ended failed; each call site names
-// its own place in the message.
-void CheckIo(std::source_location site = std::source_location::current());
+// its own place in the message (the compiler fills in the file and line of the call).
+void CheckIo(const char* file = __builtin_FILE(), int line = __builtin_LINE());
 
-// The place of a call site, as printed in "Runtime error NNN at SSSS:OOOO.".
-uint32_t SiteLocation(const std::source_location& site);
+// The place of a call site, as printed in "Runtime error NNN at SSSS:OOOO.": a number for
+// the source file, and the line.
+uint32_t SiteLocation(const char* file, int line);
 
 // Gives the console back and ends the process with "Runtime error NNN at SSSS:OOOO.".
 [[noreturn]] void RuntimeErrorStop(uint16_t code, uint32_t location);

@@ -30,12 +30,12 @@ void PutHex4(char* out, uint16_t v) {
 
 }  // namespace
 
-uint32_t SiteLocation(const std::source_location& site) {
-  return (static_cast<uint32_t>(FileHash(site.file_name())) << 16) | (site.line() & 0xFFFF);
+uint32_t SiteLocation(const char* file, int line) {
+  return (static_cast<uint32_t>(FileHash(file)) << 16) | (static_cast<uint32_t>(line) & 0xFFFF);
 }
 
-void CheckIo(std::source_location site) {
-  if (PendingIoError != 0) RuntimeErrorStop(PendingIoError, SiteLocation(site));
+void CheckIo(const char* file, int line) {
+  if (PendingIoError != 0) RuntimeErrorStop(PendingIoError, SiteLocation(file, line));
 }
 
 ErrorMessage FormatRuntimeError(uint16_t code, uint32_t location) {

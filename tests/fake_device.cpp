@@ -8,6 +8,10 @@
 namespace testing_support {
 
 int FakeDevice::ReadInput(uint8_t* buffer, int capacity, int /*timeoutMs*/) {
+  if (inputPosition >= input.size() && enterAfterInput && capacity > 0) {
+    buffer[0] = '\r';
+    return 1;
+  }
   if (inputPosition >= input.size()) return endAfterInput ? console::kEndOfInput : console::kTimedOut;
   size_t n = std::min({chunk, input.size() - inputPosition, static_cast<size_t>(capacity)});
   std::memcpy(buffer, input.data() + inputPosition, n);

@@ -11,7 +11,8 @@ struct FakeDevice final : console::Device {
   std::string input;       // the bytes "typed", handed out `chunk` at a time
   size_t inputPosition = 0;
   size_t chunk = 4096;
-  bool endAfterInput = true;  // false: once the input is used up, reads time out
+  bool endAfterInput = true;     // false: once the input is used up, reads time out
+  bool enterAfterInput = false;  // once the input is used up, Enter for ever
   std::string output;
   bool breakPending = false;
   bool resizePending = false;
