@@ -253,9 +253,12 @@ void InitConsole() {
   int rows = kDefaultRows;
   if (isatty(STDIN_FILENO)) {
     // The console is the controlling terminal itself, whatever the standard streams are.
-    int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    t.inputFd = fd >= 0 ? fd : STDIN_FILENO;
-    t.outputFd = fd >= 0 ? fd : STDOUT_FILENO;
+    // Keys are read without blocking: the break flushes what the terminal holds, so keys
+    // that poll announced may be gone by the time they are read.
+    int in = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    int out = in >= 0 ? open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+    t.inputFd = in >= 0 ? in : STDIN_FILENO;
+    t.outputFd = out >= 0 ? out : STDOUT_FILENO;
     t.drawn = true;
     t.rawMode = tcgetattr(t.inputFd, &t.saved) == 0;
     t.raw = RawModes(t.saved);

@@ -28,8 +28,10 @@ class DialogueTest : public ::testing::Test {
   }
   void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
 
-  PtyRun& Start(bool standardOutputApart = false, int rows = 25) {
+  PtyRun& Start(bool standardOutputApart = false, int rows = 25,
+               std::vector<std::string> environment = {}) {
     RunOptions options;
+    options.environment = std::move(environment);
     options.directory = dir;
     options.standardOutputToPipe = standardOutputApart;
     options.rows = rows;

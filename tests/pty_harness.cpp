@@ -38,8 +38,11 @@ PtyRun::PtyRun(const std::string& program, RunOptions options)
   size.ws_col = static_cast<unsigned short>(options.columns);
   openpty(&master_, &slave_, nullptr, nullptr, &size);
   tcgetattr(slave_, &modesAtStart);
+  // Only what the child is given as its standard streams may reach it.
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(slave_, F_SETFD, FD_CLOEXEC);
   int pipeFds[2] = {-1, -1};
-  if (options.standardOutputToPipe && pipe(pipeFds) != 0) pipeFds[0] = pipeFds[1] = -1;
+  if (options.standardOutputToPipe && pipe2(pipeFds, O_CLOEXEC) != 0) pipeFds[0] = pipeFds[1] = -1;
   pid_ = fork();
   if (pid_ == 0) {
     setsid();

@@ -1,0 +1,133 @@
+/* Loaded into the program by the fault tests (LD_PRELOAD), never into the program itself.
+   It watches the file named by DOPKOD_FAULT_PATH: every open, write and close of it counts
+   as one operation, and the DOPKOD_FAULT_AT-th fails with errno DOPKOD_FAULT_ERRNO (a close
+   still closes, as on Linux). Each operation is logged to DOPKOD_FAULT_LOG as "open",
+   "write N" (bytes stored) or "close", and the failing one as "fail". With
+   DOPKOD_SLOW_WRITES_MS each write to a terminal first waits that long, so that signals can
+   be sent while the program writes. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+typedef ssize_t (*WriteFn)(int, const void*, size_t);
+typedef int (*CloseFn)(int);
+typedef int (*OpenFn)(const char*, int, ...);
+typedef int (*OpenAtFn)(int, const char*, int, ...);
+
+static int watched[64];
+static int watchedCount;
+static long operations;
+
+static void* Real(const char* name) { return dlsym(RTLD_NEXT, name); }
+
+static void Log(const char* text) {
+  const char* path = getenv("DOPKOD_FAULT_LOG");
+  if (path == NULL) return;
+  int fd = ((OpenFn)Real("open"))(path, O_WRONLY | O_CREAT | O_APPEND, 0644);
+  if (fd < 0) return;
+  ((WriteFn)Real("write"))(fd, text, strlen(text));
+  ((CloseFn)Real("close"))(fd);
+}
+
+/* Counts one operation on the watched file; true when this one is to fail. */
+static int Fails(void) {
+  const char* at = getenv("DOPKOD_FAULT_AT");
+  return at != NULL && atol(at) == ++operations;
+}
+
+static int FaultErrno(void) {
+  const char* e = getenv("DOPKOD_FAULT_ERRNO");
+  return e != NULL ? atoi(e) : EIO;
+}
+
+static int IsWatched(int fd) {
+  for (int i = 0; i < watchedCount; ++i)
+    if (watched[i] == fd) return 1;
+  return 0;
+}
+
+static void Forget(int fd) {
+  for (int i = 0; i < watchedCount; ++i)
+    if (watched[i] == fd) watched[i] = watched[--watchedCount];
+}
+
+static int WatchedPath(const char* path) {
+  const char* target = getenv("DOPKOD_FAULT_PATH");
+  return target != NULL && path != NULL && strcmp(path, target) == 0;
+}
+
+static int Opened(const char* path, int fd) {
+  if (!WatchedPath(path)) return fd;
+  if (Fails()) {
+    if (fd >= 0) ((CloseFn)Real("close"))(fd);
+    Log("fail open\n");
+    errno = FaultErrno();
+    return -1;
+  }
+  if (fd >= 0 && watchedCount < 64) watched[watchedCount++] = fd;
+  Log("open\n");
+  return fd;
+}
+
+int open(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = (mode_t)va_arg(args, int);
+  va_end(args);
+  return Opened(path, ((OpenFn)Real("open"))(path, flags, mode));
+}
+
+int open64(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = (mode_t)va_arg(args, int);
+  va_end(args);
+  return Opened(path, ((OpenFn)Real("open64"))(path, flags, mode));
+}
+
+int openat(int dir, const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = (mode_t)va_arg(args, int);
+  va_end(args);
+  return Opened(path, ((OpenAtFn)Real("openat"))(dir, path, flags, mode));
+}
+
+ssize_t write(int fd, const void* buffer, size_t count) {
+  const char* slow = getenv("DOPKOD_SLOW_WRITES_MS");
+  if (slow != NULL && isatty(fd)) {
+    struct timespec pause = {0, atol(slow) * 1000000L};
+    nanosleep(&pause, NULL);
+  }
+  if (!IsWatched(fd)) return ((WriteFn)Real("write"))(fd, buffer, count);
+  if (Fails()) {
+    Log("fail write\n");
+    errno = FaultErrno();
+    return -1;
+  }
+  ssize_t n = ((WriteFn)Real("write"))(fd, buffer, count);
+  char line[32];
+  snprintf(line, sizeof line, "write %zd\n", n);
+  Log(line);
+  return n;
+}
+
+int close(int fd) {
+  if (!IsWatched(fd)) return ((CloseFn)Real("close"))(fd);
+  Forget(fd);
+  int result = ((CloseFn)Real("close"))(fd);
+  if (Fails()) {
+    Log("fail close\n");
+    errno = FaultErrno();
+    return -1;
+  }
+  Log("close\n");
+  return result;
+}
