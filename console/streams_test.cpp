@@ -197,6 +197,21 @@ TEST(RuntimeError, MessageForm) {
   }
 }
 
+TEST(RuntimeError, EveryFileWithCallSitesHasItsOwnSegment) {
+  const char* files[] = {"/src/dialogue/driver.cpp", "/src/dialogue/demonstrations.cpp",
+                         "/src/present/listing.cpp", "/src/present/report.cpp",
+                         "/src/console/console.cpp", "/src/tests/console_probe.cpp"};
+  for (const char* a : files) {
+    for (const char* b : files) {
+      if (a == b) continue;
+      EXPECT_NE(SiteLocation(a, 1) >> 16, SiteLocation(b, 1) >> 16) << a << " " << b;
+    }
+  }
+  EXPECT_EQ(SiteLocation("/one/place/driver.cpp", 7), SiteLocation("/another/driver.cpp", 7))
+      << "the folder it was built in does not count";
+  EXPECT_EQ(SiteLocation("driver.cpp", 0x2F) & 0xFFFF, 0x2Fu) << "the offset is the line";
+}
+
 TEST(RuntimeError, CheckIoStopsWithTheCodeAndTheMessageOnStandardOutput) {
   FakeDevice device;
   StartConsole(device);

@@ -112,6 +112,11 @@ void OnFatal(int sig) {
 void OnStop(int) {
   GiveBack();
   signal(SIGTSTP, SIG_DFL);
+  // The signal is blocked inside its own handler: let the stop happen now.
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   raise(SIGTSTP);
   signal(SIGTSTP, OnStop);
   TakeOver();
@@ -167,9 +172,10 @@ termios RawModes(const termios& saved) {
   return raw;
 }
 
-bool SameTerminal(int a, int b) {
-  struct stat sa {}, sb {};
-  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && S_ISCHR(sa.st_mode) && sa.st_rdev == sb.st_rdev;
+// Whether `fd` is this process's controlling terminal, which the console opened as /dev/tty.
+bool IsControllingTerminal(int fd) {
+  pid_t session = tcgetsid(fd);
+  return session != -1 && session == getsid(0);
 }
 
 void ScreenSize(int fd, int& columns, int& rows) {
@@ -262,7 +268,7 @@ void InitConsole() {
     t.drawn = true;
     t.rawMode = tcgetattr(t.inputFd, &t.saved) == 0;
     t.raw = RawModes(t.saved);
-    standardOutputIsConsole = SameTerminal(t.outputFd, STDOUT_FILENO);
+    standardOutputIsConsole = IsControllingTerminal(STDOUT_FILENO);
   } else {
     t.drawn = isatty(STDOUT_FILENO) != 0;
   }

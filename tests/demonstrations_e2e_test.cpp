@@ -143,6 +143,20 @@ TEST_F(PassTest, ReportFilesAcrossPasses) {
   EXPECT_EQ(run->WaitForExit(), 0);
 }
 
+TEST_F(PassTest, AnEmptyNameShowsTheRecordsOnTheScreen) {
+  Start();
+  Pass("5 7", "-5 -7", "1", "");
+  // Standard output is the terminal: the records go through the console, in its encoding.
+  EXPECT_EQ(run->terminal().Row(13),
+            "00000000000000000000000000000111 1-ая суммa:5+7=00000000000000000000000000001100")
+      << Screen();
+  EXPECT_EQ(run->terminal().Row(14), " В десятичной системе:");
+  EXPECT_EQ(run->terminal().Row(15), "  12;       5 + 7 =");
+  EXPECT_EQ(run->terminal().Row(22), " -12;  В десятичной системе -5 + -7 =  -12");
+  run->Type("\x1b");
+  EXPECT_EQ(run->WaitForExit(), 0);
+}
+
 TEST_F(PassTest, AFullDiskStopsBeforeTheFirstSumIsListed) {
   Start(true);
   Answer(testing_support::kFirstPrompt, "5 7");

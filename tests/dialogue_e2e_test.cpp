@@ -203,6 +203,26 @@ TEST_F(DialogueTest, TheClosingKey) {
   }
 }
 
+TEST(Piped, KeysFromAPipeWithTheScreenOnATerminal) {
+  testing_support::RunOptions options;
+  options.standardInputFromPipe = true;
+  options.standardInput = "5 7\n-5 -7\n2\n\x1b";
+  options.directory = "/tmp";
+  testing_support::PtyRun run(DOPKOD_PROGRAM, options);
+  EXPECT_EQ(run.WaitForExit(), 0);
+  const auto& t = run.terminal();
+  EXPECT_EQ(t.Row(1), kFirstPrompt);
+  EXPECT_EQ(t.Foreground(1, 1), 10);
+  EXPECT_EQ(t.Row(2), "5 7") << "the keys echo as typed";
+  EXPECT_EQ(t.Row(11), "00000000000000000000000000001100  В десятичной системе 5 + 7 =   12");
+  EXPECT_EQ(t.Foreground(1, 11), 12);
+  EXPECT_EQ(t.Foreground(40, 11), 10);
+  EXPECT_EQ(t.Row(18), kClosing);
+  const std::string& out = run.output();
+  EXPECT_GT(out.rfind("\x1b[?7h"), out.rfind("\x1b[?7l"));
+  EXPECT_TRUE(t.PenIsDefault());
+}
+
 TEST(Piped, OnePassFromAScriptGivesPlainText) {
   auto result = testing_support::RunPiped(DOPKOD_PROGRAM, "5 7\n-5 -7\n2\n\x1b", "/tmp");
   EXPECT_EQ(result.status, 0);

@@ -43,11 +43,13 @@ PtyRun::PtyRun(const std::string& program, RunOptions options)
   fcntl(slave_, F_SETFD, FD_CLOEXEC);
   int pipeFds[2] = {-1, -1};
   if (options.standardOutputToPipe && pipe2(pipeFds, O_CLOEXEC) != 0) pipeFds[0] = pipeFds[1] = -1;
+  int inputFds[2] = {-1, -1};
+  if (options.standardInputFromPipe && pipe2(inputFds, O_CLOEXEC) != 0) inputFds[0] = inputFds[1] = -1;
   pid_ = fork();
   if (pid_ == 0) {
     setsid();
     ioctl(slave_, TIOCSCTTY, 0);
-    dup2(slave_, 0);
+    dup2(inputFds[0] >= 0 ? inputFds[0] : slave_, 0);
     dup2(pipeFds[1] >= 0 ? pipeFds[1] : slave_, 1);
     dup2(slave_, 2);
     if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(120);
@@ -65,6 +67,16 @@ PtyRun::PtyRun(const std::string& program, RunOptions options)
   }
   // The tests keep the terminal open after the program ends, to read its modes then.
   if (pipeFds[1] >= 0) close(pipeFds[1]);
+  if (inputFds[0] >= 0) {
+    close(inputFds[0]);
+    // Small enough for the pipe's buffer: written whole before the program reads.
+    for (size_t done = 0; done < options.standardInput.size();) {
+      ssize_t n = write(inputFds[1], options.standardInput.data() + done, options.standardInput.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    close(inputFds[1]);
+  }
   stdoutPipe_ = pipeFds[0];
   fcntl(master_, F_SETFL, O_NONBLOCK);
   if (stdoutPipe_ >= 0) fcntl(stdoutPipe_, F_SETFL, O_NONBLOCK);

@@ -20,6 +20,8 @@ struct RunOptions {
   std::string directory;              // where it runs; empty: the test's own
   std::vector<std::string> arguments;
   std::vector<std::string> environment;  // NAME=value, besides the locale, TERM and PATH
+  bool standardInputFromPipe = false;      // keys from a pipe instead of the terminal
+  std::string standardInput;               // what that pipe carries before it ends
 };
 
 class PtyRun {
