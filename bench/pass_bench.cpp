@@ -131,7 +131,8 @@ double StartUpSeconds(const char* program, const char* shown) {
     auto begin = std::chrono::steady_clock::now();
     PtyRun run(program);
     if (!run.WaitForText(shown, 30)) return -1;
-    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+    times.push_back(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
   }
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
@@ -143,18 +144,23 @@ int main() {
   for (bool save : {false, true}) {
     size_t least = 0, seen = 0;  // seen: what the terminal received, as a cross-check
     Counted c = PassWithCounts(save, least, seen);
-    std::printf("pass answered %d: %ld bytes in %ld writes to the terminal; least %zu bytes; ratio %.3f (target 1.2)\n",
-                save ? 1 : 2, c.bytes, c.writes, least, least > 0 ? static_cast<double>(c.bytes) / static_cast<double>(least) : 0.0);
+    std::printf(
+        "pass answered %d: %ld bytes in %ld writes to the terminal; least %zu bytes; ratio %.3f "
+        "(target 1.2)\n",
+        save ? 1 : 2, c.bytes, c.writes, least,
+        least > 0 ? static_cast<double>(c.bytes) / static_cast<double>(least) : 0.0);
   }
   if (access("/usr/bin/valgrind", X_OK) == 0) {
     long one = HeapAllocations(1);
     long three = HeapAllocations(3);
-    std::printf("heap allocations: one pass %ld, three passes %ld (target: the same)\n", one, three);
+    std::printf("heap allocations: one pass %ld, three passes %ld (target: the same)\n", one,
+                three);
   } else {
     std::printf("heap allocations: valgrind not installed\n");
   }
   double program = StartUpSeconds(DOPKOD_PROGRAM, kFirstPrompt);
   double trivial = StartUpSeconds(TRIVIAL_PROGRAM, "ready");
-  std::printf("start-up to the first prompt: %.2f ms, a trivial program %.2f ms, ratio %.2f (target 1.5)\n",
-              program * 1000, trivial * 1000, trivial > 0 ? program / trivial : 0.0);
+  std::printf(
+      "start-up to the first prompt: %.2f ms, a trivial program %.2f ms, ratio %.2f (target 1.5)\n",
+      program * 1000, trivial * 1000, trivial > 0 ? program / trivial : 0.0);
 }

@@ -61,8 +61,8 @@ char32_t DisplayCodePoint(uint8_t b) {
 
 void BuildUtf8Charset(Charset& charset) {
   for (int b = 0; b < 256; ++b)
-    charset.length[b] =
-        static_cast<uint8_t>(EncodeUtf8(DisplayCodePoint(static_cast<uint8_t>(b)), charset.bytes[b]));
+    charset.length[b] = static_cast<uint8_t>(
+        EncodeUtf8(DisplayCodePoint(static_cast<uint8_t>(b)), charset.bytes[b]));
 }
 
 void BuildCharset(Charset& charset, const char* codeset) {
@@ -71,8 +71,8 @@ void BuildCharset(Charset& charset, const char* codeset) {
   iconv_t cd = iconv_open(codeset, "UTF-32LE");
   if (cd == reinterpret_cast<iconv_t>(-1)) return;
   for (int b = 0; b < 256; ++b)
-    charset.length[b] =
-        static_cast<uint8_t>(EncodeWith(cd, DisplayCodePoint(static_cast<uint8_t>(b)), charset.bytes[b]));
+    charset.length[b] = static_cast<uint8_t>(
+        EncodeWith(cd, DisplayCodePoint(static_cast<uint8_t>(b)), charset.bytes[b]));
   iconv_close(cd);
 }
 

@@ -34,7 +34,8 @@ TEST(Cp866, AllBytesAgreeWithIconv) {
 
 TEST(Cp866, LiteralsBecomeCodePage866Bytes) {
   constexpr auto text = " 2-ая сумма:"_cp866;
-  const uint8_t expected[] = {0x20, 0x32, 0x2D, 0xA0, 0xEF, 0x20, 0xE1, 0xE3, 0xAC, 0xAC, 0xA0, 0x3A};
+  const uint8_t expected[] = {0x20, 0x32, 0x2D, 0xA0, 0xEF, 0x20,
+                              0xE1, 0xE3, 0xAC, 0xAC, 0xA0, 0x3A};
   ASSERT_EQ(text.size, 12);
   for (int i = 0; i < 12; ++i) EXPECT_EQ(text.bytes[static_cast<size_t>(i)], expected[i]) << i;
   constexpr auto caption = "ЁёВ░"_cp866;

@@ -168,9 +168,13 @@ void EndConsoleOutput() {
   TakeBreak();
 }
 
-bool StandardOutputIsConsole() { return g.standardOutputIsConsole; }
+bool StandardOutputIsConsole() {
+  return g.standardOutputIsConsole;
+}
 
-const Charset& TerminalCharset() { return g.charset; }
+const Charset& TerminalCharset() {
+  return g.charset;
+}
 
 void CloseConsole() {
   if (!g.open) return;
@@ -212,7 +216,9 @@ void InitConsoleOn(Device& device, OutputStyle style, int columns, int rows, con
   g.open = true;
 }
 
-void SetTextColor(uint8_t colour) { g.screen.attr = ColourAttribute(g.screen.attr, colour); }
+void SetTextColor(uint8_t colour) {
+  g.screen.attr = ColourAttribute(g.screen.attr, colour);
+}
 
 void ClearScreen() {
   ClearModel(g.screen);
@@ -239,7 +245,8 @@ void ReadConsoleLine() {
   for (;;) {
     TakenKey taken = NextKey();
     // A line that can never be ended: reading past the end of the input.
-    if (taken.ended) RuntimeErrorStop(kReadPastEnd, SiteLocation(__builtin_FILE(), __builtin_LINE()));
+    if (taken.ended)
+      RuntimeErrorStop(kReadPastEnd, SiteLocation(__builtin_FILE(), __builtin_LINE()));
     uint8_t code = taken.key.code;
     if (code == kEnter) break;
     if (code == kBackspace && length > 0) {
@@ -260,6 +267,8 @@ void ReadConsoleLine() {
   Echo(kLineEnd, 2);
 }
 
-const ScreenModel& Screen() { return g.screen; }
+const ScreenModel& Screen() {
+  return g.screen;
+}
 
 }  // namespace console

@@ -9,17 +9,39 @@ struct PcKey {
 };
 
 enum KeyId : uint8_t {
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
-  Home, Up, PgUp, Left, Centre, Right, End, Down, PgDn, Ins, Del, BackTab,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
+  Home,
+  Up,
+  PgUp,
+  Left,
+  Centre,
+  Right,
+  End,
+  Down,
+  PgDn,
+  Ins,
+  Del,
+  BackTab,
 };
 
 constexpr PcKey kPcKeys[] = {
-    {59, 84, 94, 104},    {60, 85, 95, 105},    {61, 86, 96, 106},    {62, 87, 97, 107},
-    {63, 88, 98, 108},    {64, 89, 99, 109},    {65, 90, 100, 110},   {66, 91, 101, 111},
-    {67, 92, 102, 112},   {68, 93, 103, 113},   {133, 135, 137, 139}, {134, 136, 138, 140},
-    {71, 71, 119, 151},   {72, 72, 141, 152},   {73, 73, 132, 153},   {75, 75, 115, 155},
-    {76, 76, 143, 76},    {77, 77, 116, 157},   {79, 79, 117, 159},   {80, 80, 145, 160},
-    {81, 81, 118, 161},   {82, 82, 146, 162},   {83, 83, 147, 163},   {15, 15, 148, 165},
+    {59, 84, 94, 104},  {60, 85, 95, 105},  {61, 86, 96, 106},    {62, 87, 97, 107},
+    {63, 88, 98, 108},  {64, 89, 99, 109},  {65, 90, 100, 110},   {66, 91, 101, 111},
+    {67, 92, 102, 112}, {68, 93, 103, 113}, {133, 135, 137, 139}, {134, 136, 138, 140},
+    {71, 71, 119, 151}, {72, 72, 141, 152}, {73, 73, 132, 153},   {75, 75, 115, 155},
+    {76, 76, 143, 76},  {77, 77, 116, 157}, {79, 79, 117, 159},   {80, 80, 145, 160},
+    {81, 81, 118, 161}, {82, 82, 146, 162}, {83, 83, 147, 163},   {15, 15, 148, 165},
 };
 
 enum Modifier : uint8_t { kNone = 0, kShift = 1, kAlt = 2, kCtrl = 4 };
@@ -38,33 +60,75 @@ struct Sequence {
 
 constexpr Sequence kSequences[] = {
     // xterm, VTE, konsole, tmux, screen: cursor keys in normal and application mode
-    {kCsi, 0, 'A', Up, kNone},       {kCsi, 0, 'B', Down, kNone},     {kCsi, 0, 'C', Right, kNone},
-    {kCsi, 0, 'D', Left, kNone},     {kCsi, 0, 'H', Home, kNone},     {kCsi, 0, 'F', End, kNone},
-    {kCsi, 0, 'E', Centre, kNone},   {kCsi, 0, 'G', Centre, kNone},   {kCsi, 0, 'Z', BackTab, kNone},
-    {kCsi, 0, 'P', F1, kNone},       {kCsi, 0, 'Q', F2, kNone},       {kCsi, 0, 'R', F3, kNone},
-    {kCsi, 0, 'S', F4, kNone},       {kSs3, 0, 'A', Up, kNone},       {kSs3, 0, 'B', Down, kNone},
-    {kSs3, 0, 'C', Right, kNone},    {kSs3, 0, 'D', Left, kNone},     {kSs3, 0, 'H', Home, kNone},
-    {kSs3, 0, 'F', End, kNone},      {kSs3, 0, 'E', Centre, kNone},   {kSs3, 0, 'P', F1, kNone},
-    {kSs3, 0, 'Q', F2, kNone},       {kSs3, 0, 'R', F3, kNone},       {kSs3, 0, 'S', F4, kNone},
+    {kCsi, 0, 'A', Up, kNone},
+    {kCsi, 0, 'B', Down, kNone},
+    {kCsi, 0, 'C', Right, kNone},
+    {kCsi, 0, 'D', Left, kNone},
+    {kCsi, 0, 'H', Home, kNone},
+    {kCsi, 0, 'F', End, kNone},
+    {kCsi, 0, 'E', Centre, kNone},
+    {kCsi, 0, 'G', Centre, kNone},
+    {kCsi, 0, 'Z', BackTab, kNone},
+    {kCsi, 0, 'P', F1, kNone},
+    {kCsi, 0, 'Q', F2, kNone},
+    {kCsi, 0, 'R', F3, kNone},
+    {kCsi, 0, 'S', F4, kNone},
+    {kSs3, 0, 'A', Up, kNone},
+    {kSs3, 0, 'B', Down, kNone},
+    {kSs3, 0, 'C', Right, kNone},
+    {kSs3, 0, 'D', Left, kNone},
+    {kSs3, 0, 'H', Home, kNone},
+    {kSs3, 0, 'F', End, kNone},
+    {kSs3, 0, 'E', Centre, kNone},
+    {kSs3, 0, 'P', F1, kNone},
+    {kSs3, 0, 'Q', F2, kNone},
+    {kSs3, 0, 'R', F3, kNone},
+    {kSs3, 0, 'S', F4, kNone},
     // VT220 style editing and function keys, shared by nearly all
-    {kCsi, 1, '~', Home, kNone},     {kCsi, 2, '~', Ins, kNone},      {kCsi, 3, '~', Del, kNone},
-    {kCsi, 4, '~', End, kNone},      {kCsi, 5, '~', PgUp, kNone},     {kCsi, 6, '~', PgDn, kNone},
-    {kCsi, 7, '~', Home, kNone},     {kCsi, 8, '~', End, kNone},      {kCsi, 11, '~', F1, kNone},
-    {kCsi, 12, '~', F2, kNone},      {kCsi, 13, '~', F3, kNone},      {kCsi, 14, '~', F4, kNone},
-    {kCsi, 15, '~', F5, kNone},      {kCsi, 17, '~', F6, kNone},      {kCsi, 18, '~', F7, kNone},
-    {kCsi, 19, '~', F8, kNone},      {kCsi, 20, '~', F9, kNone},      {kCsi, 21, '~', F10, kNone},
-    {kCsi, 23, '~', F11, kNone},     {kCsi, 24, '~', F12, kNone},
+    {kCsi, 1, '~', Home, kNone},
+    {kCsi, 2, '~', Ins, kNone},
+    {kCsi, 3, '~', Del, kNone},
+    {kCsi, 4, '~', End, kNone},
+    {kCsi, 5, '~', PgUp, kNone},
+    {kCsi, 6, '~', PgDn, kNone},
+    {kCsi, 7, '~', Home, kNone},
+    {kCsi, 8, '~', End, kNone},
+    {kCsi, 11, '~', F1, kNone},
+    {kCsi, 12, '~', F2, kNone},
+    {kCsi, 13, '~', F3, kNone},
+    {kCsi, 14, '~', F4, kNone},
+    {kCsi, 15, '~', F5, kNone},
+    {kCsi, 17, '~', F6, kNone},
+    {kCsi, 18, '~', F7, kNone},
+    {kCsi, 19, '~', F8, kNone},
+    {kCsi, 20, '~', F9, kNone},
+    {kCsi, 21, '~', F10, kNone},
+    {kCsi, 23, '~', F11, kNone},
+    {kCsi, 24, '~', F12, kNone},
     // rxvt and the Linux console: shifted F3 to F10 as the keys F13 to F20
-    {kCsi, 25, '~', F3, kShift},     {kCsi, 26, '~', F4, kShift},     {kCsi, 28, '~', F5, kShift},
-    {kCsi, 29, '~', F6, kShift},     {kCsi, 31, '~', F7, kShift},     {kCsi, 32, '~', F8, kShift},
-    {kCsi, 33, '~', F9, kShift},     {kCsi, 34, '~', F10, kShift},
+    {kCsi, 25, '~', F3, kShift},
+    {kCsi, 26, '~', F4, kShift},
+    {kCsi, 28, '~', F5, kShift},
+    {kCsi, 29, '~', F6, kShift},
+    {kCsi, 31, '~', F7, kShift},
+    {kCsi, 32, '~', F8, kShift},
+    {kCsi, 33, '~', F9, kShift},
+    {kCsi, 34, '~', F10, kShift},
     // rxvt: shifted and controlled cursor keys
-    {kCsi, 0, 'a', Up, kShift},      {kCsi, 0, 'b', Down, kShift},    {kCsi, 0, 'c', Right, kShift},
-    {kCsi, 0, 'd', Left, kShift},    {kSs3, 0, 'a', Up, kCtrl},       {kSs3, 0, 'b', Down, kCtrl},
-    {kSs3, 0, 'c', Right, kCtrl},    {kSs3, 0, 'd', Left, kCtrl},
+    {kCsi, 0, 'a', Up, kShift},
+    {kCsi, 0, 'b', Down, kShift},
+    {kCsi, 0, 'c', Right, kShift},
+    {kCsi, 0, 'd', Left, kShift},
+    {kSs3, 0, 'a', Up, kCtrl},
+    {kSs3, 0, 'b', Down, kCtrl},
+    {kSs3, 0, 'c', Right, kCtrl},
+    {kSs3, 0, 'd', Left, kCtrl},
     // the Linux console's F1 to F5
-    {kLinux, 0, 'A', F1, kNone},     {kLinux, 0, 'B', F2, kNone},     {kLinux, 0, 'C', F3, kNone},
-    {kLinux, 0, 'D', F4, kNone},     {kLinux, 0, 'E', F5, kNone},
+    {kLinux, 0, 'A', F1, kNone},
+    {kLinux, 0, 'B', F2, kNone},
+    {kLinux, 0, 'C', F3, kNone},
+    {kLinux, 0, 'D', F4, kNone},
+    {kLinux, 0, 'E', F5, kNone},
 };
 
 constexpr uint8_t kEsc = 0x1B;
@@ -98,10 +162,14 @@ DecodeResult Decoded(int consumed, uint8_t code, uint8_t scan = 0) {
   return {DecodeStatus::Decoded, consumed, Key{code, scan}};
 }
 
-DecodeResult NeedMore() { return {DecodeStatus::NeedMore, 0, {}}; }
+DecodeResult NeedMore() {
+  return {DecodeStatus::NeedMore, 0, {}};
+}
 
 // A sequence with no key behind it still yields a key, never stray characters.
-DecodeResult Unknown(int consumed) { return Decoded(consumed, 0, 0); }
+DecodeResult Unknown(int consumed) {
+  return Decoded(consumed, 0, 0);
+}
 
 struct ParsedSequence {
   Intro intro;
@@ -119,7 +187,8 @@ DecodeResult LookUp(const ParsedSequence& seq, int consumed, uint8_t extraModifi
   if (letterFinal && number == 1) number = 0;  // CSI 1;5A is CSI A with Ctrl
   char final = letterFinal ? seq.final : '~';
   uint8_t modifier = extraModifier;
-  if (modifierParam >= 2 && modifierParam <= 16) modifier |= static_cast<uint8_t>((modifierParam - 1) & 7);
+  if (modifierParam >= 2 && modifierParam <= 16)
+    modifier |= static_cast<uint8_t>((modifierParam - 1) & 7);
   if (seq.final == '$') modifier |= kShift;
   if (seq.final == '^') modifier |= kCtrl;
   if (seq.final == '@') modifier |= kCtrl | kShift;
@@ -129,7 +198,9 @@ DecodeResult LookUp(const ParsedSequence& seq, int consumed, uint8_t extraModifi
   return Unknown(consumed);
 }
 
-bool IsFinalByte(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || b == '$'; }
+bool IsFinalByte(uint8_t b) {
+  return (b >= 0x40 && b <= 0x7E) || b == '$';
+}
 
 // Parses what follows ESC [ or ESC O at `bytes[start]`.
 DecodeResult DecodeSequence(const uint8_t* bytes, int count, bool final, int start, Intro intro,
@@ -162,7 +233,7 @@ DecodeResult DecodeSequence(const uint8_t* bytes, int count, bool final, int sta
       foreign = true;
       continue;
     }
-    return Unknown(i);                      // a control byte cuts the sequence short
+    return Unknown(i);  // a control byte cuts the sequence short
   }
   return final ? Unknown(count) : NeedMore();
 }

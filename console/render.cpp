@@ -26,7 +26,9 @@ void PutNumber(Frame& frame, int n) {
   while (count > 0) frame.bytes[frame.size++] = static_cast<uint8_t>(digits[--count]);
 }
 
-TextAttribute Background(TextAttribute attr) { return attr & 0x70; }
+TextAttribute Background(TextAttribute attr) {
+  return attr & 0x70;
+}
 
 // A blank shows only its background; any other cell shows its character and whole attribute.
 bool LooksSame(const Cell& a, const Cell& b) {
@@ -39,7 +41,9 @@ int ForegroundCode(TextAttribute attr) {
   return (fg < 8 ? 30 : 90) + kTerminalColour[fg & 7];
 }
 
-int BackgroundCode(TextAttribute attr) { return 40 + kTerminalColour[(attr >> 4) & 7]; }
+int BackgroundCode(TextAttribute attr) {
+  return 40 + kTerminalColour[(attr >> 4) & 7];
+}
 
 // Changes the terminal's pen to `attr`, naming only what differs from the pen it has.
 void SetPen(TerminalView& view, Frame& frame, TextAttribute attr) {
@@ -110,9 +114,11 @@ void RenderScroll(ScreenModel& screen, TerminalView& view, Frame& frame) {
 }
 
 // A few blanks on the pen's background cost less as blanks than as a cursor move.
-void FillShortGap(const ScreenModel& screen, TerminalView& view, Frame& frame, int column, int row) {
+void FillShortGap(const ScreenModel& screen, TerminalView& view, Frame& frame, int column,
+                  int row) {
   constexpr int kLongestGap = 4;
-  if (view.row != row || view.pen < 0 || column <= view.column || column - view.column > kLongestGap)
+  if (view.row != row || view.pen < 0 || column <= view.column ||
+      column - view.column > kLongestGap)
     return;
   auto pen = static_cast<TextAttribute>(view.pen);
   for (int c = view.column; c < column; ++c) {
@@ -125,13 +131,14 @@ void FillShortGap(const ScreenModel& screen, TerminalView& view, Frame& frame, i
   }
 }
 
-void RenderCell(const ScreenModel& screen, TerminalView& view, const Charset& charset,
-                Frame& frame, int column, int row) {
+void RenderCell(const ScreenModel& screen, TerminalView& view, const Charset& charset, Frame& frame,
+                int column, int row) {
   const Cell& cell = CellAt(screen, column, row);
   FillShortGap(screen, view, frame, column, row);
   MoveCursor(view, frame, column, row);
   bool blankOnSameBackground =
-      cell.ch == ' ' && view.pen >= 0 && Background(static_cast<TextAttribute>(view.pen)) == Background(cell.attr);
+      cell.ch == ' ' && view.pen >= 0 &&
+      Background(static_cast<TextAttribute>(view.pen)) == Background(cell.attr);
   if (!blankOnSameBackground) SetPen(view, frame, cell.attr);
   int length = charset.length[cell.ch];
   if (length == 0) {

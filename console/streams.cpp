@@ -37,7 +37,9 @@ bool ReadAllowed(TextFile& file) {
   return false;
 }
 
-bool LineUsedUp(const TextFile& file) { return file.position >= file.fill; }
+bool LineUsedUp(const TextFile& file) {
+  return file.position >= file.fill;
+}
 
 void ReadLineIfUsedUp(TextFile& file) {
   if (LineUsedUp(file)) ReadConsoleLine();
@@ -49,7 +51,9 @@ void WriteText(TextFile& file, TextView text, int16_t width) {
   WriteField(file, text.data, text.size, width);
 }
 
-void WriteChar(TextFile& file, uint8_t ch, int16_t width) { WriteField(file, &ch, 1, width); }
+void WriteChar(TextFile& file, uint8_t ch, int16_t width) {
+  WriteField(file, &ch, 1, width);
+}
 
 void WriteInteger(TextFile& file, int32_t value, int16_t width) {
   WriteNumberText(file, FormatInteger(value), width);

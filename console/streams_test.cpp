@@ -96,10 +96,15 @@ TEST_F(StreamsTest, LineEditorKeys) {
     std::string line;
   } cases[] = {
       {std::string(130, 'a') + "\r", std::string(126, 'a') + "\r\n"},  // the 127th is ignored
-      {"\x7f\x7f" "ab\x7f" "c\r", "ac\r\n"},   // Backspace on an empty line does nothing
-      {"abc\x1b\r", "\r\n"},                  // Esc removes everything typed
-      {"a\tb\x03\x1a\x1b[A\x1bOP\x01" "c\r", "abc\r\n"},  // Tab, Ctrl-C, Ctrl-Z, keys, control
-      {std::string("\0\x03x\r", 4), "x\r\n"},             // Ctrl-@ is 0 then 3: both ignored
+      {"\x7f\x7f"
+       "ab\x7f"
+       "c\r",
+       "ac\r\n"},             // Backspace on an empty line does nothing
+      {"abc\x1b\r", "\r\n"},  // Esc removes everything typed
+      {"a\tb\x03\x1a\x1b[A\x1bOP\x01"
+       "c\r",
+       "abc\r\n"},                                   // Tab, Ctrl-C, Ctrl-Z, keys, control
+      {std::string("\0\x03x\r", 4), "x\r\n"},        // Ctrl-@ is 0 then 3: both ignored
       {"\xd0\x96\xe2\x82\xac\xff!\r", "\x86!\r\n"},  // no code for the euro sign nor for 0xFF
   };
   for (const Case& c : cases) {
@@ -111,7 +116,9 @@ TEST_F(StreamsTest, LineEditorKeys) {
 }
 
 TEST_F(StreamsTest, LineEditorEchoesAndRubsOut) {
-  device.input = "ab\x7f" "c\r";
+  device.input =
+      "ab\x7f"
+      "c\r";
   StartConsole(device, OutputStyle::Drawn);
   ReadConsoleLine();
   EXPECT_EQ(ScreenRow(1), "ac");
@@ -120,7 +127,9 @@ TEST_F(StreamsTest, LineEditorEchoesAndRubsOut) {
 }
 
 TEST_F(StreamsTest, ReadKeyCodes) {
-  Type("\r\x1b\x03\x1b[A" "a\x1b[24~");
+  Type(
+      "\r\x1b\x03\x1b[A"
+      "a\x1b[24~");
   EXPECT_EQ(ReadKey(), 13);
   EXPECT_EQ(ReadKey(), 27);
   EXPECT_EQ(ReadKey(), 3);

@@ -8,8 +8,8 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
-#include <strings.h>
 #include <signal.h>
+#include <strings.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -136,8 +136,8 @@ void InstallSignals() {
   Handle(SIGWINCH, OnResize, SA_RESTART);
   Handle(SIGTSTP, OnStop, SA_RESTART);
   Handle(SIGXFSZ, SIG_IGN, 0);  // a file too large is the write's error, not a kill
-  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM,
-                  SIGPROF, SIGXCPU})
+  for (int sig :
+       {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU})
     Handle(sig, OnFatal, 0);
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS})
     Handle(sig, OnFatal, SA_RESETHAND | SA_NODEFER);

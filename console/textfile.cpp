@@ -26,10 +26,9 @@ struct ErrorMapping {
 
 // Operating-system errors onto the program's codes; anything else is a general failure.
 constexpr ErrorMapping kErrorTable[] = {
-    {ENOENT, 2},   {ENOTDIR, 3},   {ELOOP, 3},   {ENAMETOOLONG, 3}, {EMFILE, 4},
-    {ENFILE, 4},   {EACCES, 5},    {EPERM, 5},   {EISDIR, 5},       {ETXTBSY, 5},
-    {EBUSY, 5},    {ENOSPC, 101},  {EDQUOT, 101}, {EFBIG, 101},     {EROFS, 150},
-    {ENXIO, 152},  {ENODEV, 152},  {EIO, 162},
+    {ENOENT, 2},   {ENOTDIR, 3}, {ELOOP, 3},   {ENAMETOOLONG, 3}, {EMFILE, 4},   {ENFILE, 4},
+    {EACCES, 5},   {EPERM, 5},   {EISDIR, 5},  {ETXTBSY, 5},      {EBUSY, 5},    {ENOSPC, 101},
+    {EDQUOT, 101}, {EFBIG, 101}, {EROFS, 150}, {ENXIO, 152},      {ENODEV, 152}, {EIO, 162},
 };
 constexpr uint16_t kGeneralFailure = 162;
 
@@ -141,9 +140,13 @@ void AssignFile(TextFile& file, const ShortText& name) {
   file.position = 0;
 }
 
-void RewriteFile(TextFile& file) { OpenForOutput(file, O_CREAT | O_TRUNC); }
+void RewriteFile(TextFile& file) {
+  OpenForOutput(file, O_CREAT | O_TRUNC);
+}
 
-void AppendFile(TextFile& file) { OpenForOutput(file, O_APPEND); }
+void AppendFile(TextFile& file) {
+  OpenForOutput(file, O_APPEND);
+}
 
 void CloseFile(TextFile& file) {
   if (PendingIoError != 0) return;

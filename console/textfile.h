@@ -16,7 +16,9 @@ struct ShortText {
 };
 
 ShortText ToShortText(TextView text);
-inline TextView View(const ShortText& text) { return {text.bytes, text.length}; }
+inline TextView View(const ShortText& text) {
+  return {text.bytes, text.length};
+}
 // Equal when of the same length with the same bytes.
 bool TextEquals(const ShortText& a, TextView b);
 

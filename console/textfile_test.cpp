@@ -35,7 +35,8 @@ class TextFileTest : public ::testing::Test {
   }
   void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
   ShortText Name(const std::string& path) {
-    return ToShortText({reinterpret_cast<const uint8_t*>(path.data()), static_cast<int>(path.size())});
+    return ToShortText(
+        {reinterpret_cast<const uint8_t*>(path.data()), static_cast<int>(path.size())});
   }
   std::string dir;
   FakeDevice device;
@@ -47,10 +48,10 @@ TEST(IoErrorCode, SystemErrorsOntoTheProgramsCodes) {
     int systemError;
     uint16_t code;
   } cases[] = {
-      {ENOENT, 2},   {ENOTDIR, 3},  {ELOOP, 3},    {ENAMETOOLONG, 3}, {EMFILE, 4},   {ENFILE, 4},
-      {EACCES, 5},   {EPERM, 5},    {EISDIR, 5},   {ETXTBSY, 5},      {EBUSY, 5},    {ENOSPC, 101},
-      {EDQUOT, 101}, {EFBIG, 101},  {EROFS, 150},  {ENXIO, 152},      {ENODEV, 152}, {EIO, 162},
-      {EINVAL, 162}, {EXDEV, 162},
+      {ENOENT, 2},  {ENOTDIR, 3},  {ELOOP, 3},    {ENAMETOOLONG, 3}, {EMFILE, 4},
+      {ENFILE, 4},  {EACCES, 5},   {EPERM, 5},    {EISDIR, 5},       {ETXTBSY, 5},
+      {EBUSY, 5},   {ENOSPC, 101}, {EDQUOT, 101}, {EFBIG, 101},      {EROFS, 150},
+      {ENXIO, 152}, {ENODEV, 152}, {EIO, 162},    {EINVAL, 162},     {EXDEV, 162},
   };
   for (const Case& c : cases) EXPECT_EQ(IoErrorCode(c.systemError), c.code) << c.systemError;
 }

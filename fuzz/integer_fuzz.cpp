@@ -22,7 +22,8 @@ void RoundTrip(int32_t value) {
 
 void ParseToken(const uint8_t* data, size_t size) {
   int32_t value = 0;
-  if (console::ParseIntegerToken(data, static_cast<int>(size < 64 ? size : 64), value)) RoundTrip(value);
+  if (console::ParseIntegerToken(data, static_cast<int>(size < 64 ? size : 64), value))
+    RoundTrip(value);
 }
 
 void ReadThroughConsole(const uint8_t* data, size_t size) {
@@ -34,8 +35,10 @@ void ReadThroughConsole(const uint8_t* data, size_t size) {
   testing_support::StartConsole(device);
   while (console::PendingIoError == 0 && device.inputPosition < device.input.size()) {
     int32_t value = console::ReadInteger(console::ConsoleInput);
-    if (console::PendingIoError == 0) RoundTrip(value);
-    else Check(console::PendingIoError == 106 && value == 0);
+    if (console::PendingIoError == 0)
+      RoundTrip(value);
+    else
+      Check(console::PendingIoError == 106 && value == 0);
   }
 }
 

@@ -60,17 +60,19 @@ TEST(ConsoleOnATerminal, KeysAsTheProgramSeesThem) {
     const char* typed;
     const char* shown;
   } cases[] = {
-      {"\r", "13 "},        {"\x03", "3 "},           {"\x1a", "26 "},       {"\x7f", "8 "},
-      {"\x1bOP", "0 59 "},  {"\x1b[1;5D", "0 115 "},  {"\x1b[24~", "0 134 "}, {"Ж", "134 "},
-      {"\x1b[3~", "0 83 "}, {"\x1b[1;2P", "0 84 "},   {"\x1b[99~", "0 0 "},
+      {"\r", "13 "},        {"\x03", "3 "},          {"\x1a", "26 "},        {"\x7f", "8 "},
+      {"\x1bOP", "0 59 "},  {"\x1b[1;5D", "0 115 "}, {"\x1b[24~", "0 134 "}, {"Ж", "134 "},
+      {"\x1b[3~", "0 83 "}, {"\x1b[1;2P", "0 84 "},  {"\x1b[99~", "0 0 "},
   };
   PtyRun run(DOPKOD_PROBE, Probe("keys"));
   std::string expected;
   for (const auto& c : cases) {
     run.Type(c.typed);
     expected += c.shown;
-    ASSERT_TRUE(run.WaitFor([&](const auto& t) { return t.Row(1) == expected.substr(0, expected.size() - 1); }))
-        << testing::PrintToString(std::string(c.typed)) << " gave " << run.terminal().Row(1);
+    ASSERT_TRUE(run.WaitFor([&](const auto& t) {
+      return t.Row(1) == expected.substr(0, expected.size() - 1);
+    })) << testing::PrintToString(std::string(c.typed))
+        << " gave " << run.terminal().Row(1);
   }
   run.Type("\x1b");  // a lone Esc, after the pause
   ASSERT_TRUE(run.WaitFor([&](const auto& t) { return t.Row(1).ends_with(" 27"); }));
@@ -121,9 +123,8 @@ TEST(ConsoleOnATerminal, AResizeRedrawsTheScreen) {
   ASSERT_TRUE(run.WaitForText("Жёлтый"));
   size_t before = run.output().size();
   run.Signal(SIGWINCH);
-  ASSERT_TRUE(run.WaitFor([&](const auto&) {
-    return run.output().find("Мигает", before) != std::string::npos;
-  }));
+  ASSERT_TRUE(run.WaitFor(
+      [&](const auto&) { return run.output().find("Мигает", before) != std::string::npos; }));
   EXPECT_EQ(run.terminal().Row(1), "Зелёный текст");
   EXPECT_TRUE(run.terminal().Blink(1, 2));
   run.Type("x");

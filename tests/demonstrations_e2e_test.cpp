@@ -60,8 +60,10 @@ TEST_F(PassTest, OnePassAnsweredTwoFills18Rows) {
       {"2", 14},
   };
   rows.insert(rows.end(), kStage57.begin(), kStage57.end());
-  rows.insert(rows.end(), {{"", 14}, {"Для повторного запуска программы нажмите Enter", 14},
-                           {"Для выхода из программы нажмите Esc", 14}, {"", 0}});
+  rows.insert(rows.end(), {{"", 14},
+                           {"Для повторного запуска программы нажмите Enter", 14},
+                           {"Для выхода из программы нажмите Esc", 14},
+                           {"", 0}});
   ExpectRows(rows);
   ExpectDecimalLineColour(11);
   ExpectDecimalLineColour(15);
@@ -75,8 +77,10 @@ TEST_F(PassTest, ASavingPassFills22RowsAndLeavesThe158ByteReport) {
   Start();
   Pass("5 7", "-5 -7", "1", "report.txt");
   ExpectRows(kStage57, 12);
-  ExpectRows({{"", 14}, {"Для повторного запуска программы нажмите Enter", 14},
-              {"Для выхода из программы нажмите Esc", 14}}, 20);
+  ExpectRows({{"", 14},
+              {"Для повторного запуска программы нажмите Enter", 14},
+              {"Для выхода из программы нажмите Esc", 14}},
+             20);
   EXPECT_EQ(run->terminal().CursorRow(), 22);
   EXPECT_EQ(File("report.txt"), Fixture("report-5-7.txt"));
   run->Type("\x1b");
@@ -86,17 +90,18 @@ TEST_F(PassTest, ASavingPassFills22RowsAndLeavesThe158ByteReport) {
 TEST_F(PassTest, TheWidestOperands) {
   Start();
   Pass("31000 31000", "-31000 -31000", "2");
-  ExpectRows({
-                 {"  Число 31000 в дополнительном коде:", 12},
-                 {"00000000000000000111100100011000  Число 31000 в дополнительном коде:", 12},
-                 {"00000000000000000111100100011000   31000 + 31000 =", 12},
-                 {"00000000000000001111001000110000  В десятичной системе 31000 + 31000 = 62000", 12},
-                 {"  Число -31000 в дополнительном коде:", 12},
-                 {"11111111111111111000011011101000  Число -31000 в дополнительном коде:", 12},
-                 {"11111111111111111000011011101000  -31000 + -31000 =", 12},
-                 {"11111111111111110000110111010000  В десятичной системе -31000 + -31000 = -62000", 12},
-             },
-             8);
+  ExpectRows(
+      {
+          {"  Число 31000 в дополнительном коде:", 12},
+          {"00000000000000000111100100011000  Число 31000 в дополнительном коде:", 12},
+          {"00000000000000000111100100011000   31000 + 31000 =", 12},
+          {"00000000000000001111001000110000  В десятичной системе 31000 + 31000 = 62000", 12},
+          {"  Число -31000 в дополнительном коде:", 12},
+          {"11111111111111111000011011101000  Число -31000 в дополнительном коде:", 12},
+          {"11111111111111111000011011101000  -31000 + -31000 =", 12},
+          {"11111111111111110000110111010000  В десятичной системе -31000 + -31000 = -62000", 12},
+      },
+      8);
   EXPECT_EQ(run->terminal().Foreground(79, 15), 10) << "the row reaches column 79";
   EXPECT_EQ(run->terminal().Row(16), "") << "the 79-column row does not wrap";
   run->Type("\x1b");
@@ -175,7 +180,8 @@ TEST_F(PassTest, ASecondPassOnAShortTerminalScrolls) {
   Pass("5 7", "-5 -7", "1", "a.txt");  // 22 rows of 24
   Again();
   Pass("1 1", "-1 -1", "2");
-  EXPECT_EQ(run->terminal().Row(1), testing_support::kFirstPrompt) << "a new pass starts on a cleared screen";
+  EXPECT_EQ(run->terminal().Row(1), testing_support::kFirstPrompt)
+      << "a new pass starts on a cleared screen";
   EXPECT_EQ(run->terminal().Row(18), kClosing);
   run->Type("\x1b");
   EXPECT_EQ(run->WaitForExit(), 0);

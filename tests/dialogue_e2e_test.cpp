@@ -64,8 +64,11 @@ TEST_F(DialogueTest, RejectedOperandsAreAskedForAgain) {
   struct Case {
     const char* positives;
     const char* negatives;
-  } cases[] = {{"31001 7", "-5 -7"}, {"5 7", "-31001 -7"}, {"5 7", "0 -7"},
-               {"5 7", "-5 -2147483648"}, {"-1 7", "-5 -7"}};
+  } cases[] = {{"31001 7", "-5 -7"},
+               {"5 7", "-31001 -7"},
+               {"5 7", "0 -7"},
+               {"5 7", "-5 -2147483648"},
+               {"-1 7", "-5 -7"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.positives) + " / " + c.negatives);
     Start();
@@ -81,7 +84,8 @@ TEST_F(DialogueTest, RejectedOperandsAreAskedForAgain) {
     ASSERT_TRUE(run->WaitFor([](const auto& v) { return v.Row(7) == "thrown away"; }));
     EXPECT_EQ(t.Foreground(1, 7), 12) << "the discarded line echoes in light red";
     run->Type("\r");
-    ASSERT_TRUE(run->WaitFor([](const auto& v) { return v.Row(1) == kFirstPrompt && v.Row(7).empty(); }));
+    ASSERT_TRUE(
+        run->WaitFor([](const auto& v) { return v.Row(1) == kFirstPrompt && v.Row(7).empty(); }));
     EXPECT_TRUE(t.Row(2).empty());
     EXPECT_EQ(t.Foreground(1, 1), 10);
     Answer(kFirstPrompt, "5 7");
@@ -97,8 +101,8 @@ TEST_F(DialogueTest, TheSaveAnswerIsTakenModulo256) {
   struct Case {
     const char* answer;
     bool saves;
-  } cases[] = {{"257", true}, {"-255", true}, {"0", false}, {"2", false}, {"3", false},
-               {"256", false}};
+  } cases[] = {{"257", true}, {"-255", true}, {"0", false},
+               {"2", false},  {"3", false},   {"256", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     Start();
@@ -124,7 +128,8 @@ TEST_F(DialogueTest, TheRestOfTheAnswerLineFeedsTheNextPass) {
   run->Type("\r");
   // The next pass takes 11 and 22 without waiting: its second prompt follows at once.
   ASSERT_TRUE(run->WaitFor([](const auto& t) {
-    return t.Row(1).starts_with("Введите два положительных") && t.Row(2).starts_with("Введите два отрицательных");
+    return t.Row(1).starts_with("Введите два положительных") &&
+           t.Row(2).starts_with("Введите два отрицательных");
   })) << Screen();
   Answer(kSecondPrompt, "-1 -1");
   Answer(kSaveQuestion, "2");
@@ -152,9 +157,12 @@ TEST_F(DialogueTest, FailedStatementsStopWithTheirCode) {
     const char* name;
     int code;
   } cases[] = {
-      {"12a 7", nullptr, nullptr, nullptr, 106},   {"5 1.5", nullptr, nullptr, nullptr, 106},
-      {"2147483648 1", nullptr, nullptr, nullptr, 106}, {"5 7", "-5 x", nullptr, nullptr, 106},
-      {"5 7", "-5 -7", "yes", nullptr, 106},       {"5 7", "-5 -7", "1", "no/such/dir.txt", 3},
+      {"12a 7", nullptr, nullptr, nullptr, 106},
+      {"5 1.5", nullptr, nullptr, nullptr, 106},
+      {"2147483648 1", nullptr, nullptr, nullptr, 106},
+      {"5 7", "-5 x", nullptr, nullptr, 106},
+      {"5 7", "-5 -7", "yes", nullptr, 106},
+      {"5 7", "-5 -7", "1", "no/such/dir.txt", 3},
       {"5 7", "-5 -7", "1", "folder", 5},
   };
   for (const Case& c : cases) {
@@ -187,7 +195,8 @@ TEST_F(DialogueTest, TheClosingKey) {
     EXPECT_EQ(t.CursorColumn(), 36) << "right after \"Esc\"";
     run->Type(c.key);
     if (c.again) {
-      ASSERT_TRUE(run->WaitFor([](const auto& v) { return v.Row(3).empty() && v.Row(1) == kFirstPrompt; }));
+      ASSERT_TRUE(
+          run->WaitFor([](const auto& v) { return v.Row(3).empty() && v.Row(1) == kFirstPrompt; }));
       EXPECT_EQ(t.Foreground(1, 1), 10);
       EXPECT_EQ(t.Background(60, 20), 0);
       run->Type("\x1b[1;5C");  // leave the last pass by a key without a character

@@ -29,7 +29,7 @@ class DialogueTest : public ::testing::Test {
   void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
 
   PtyRun& Start(bool standardOutputApart = false, int rows = 25,
-               std::vector<std::string> environment = {}) {
+                std::vector<std::string> environment = {}) {
     RunOptions options;
     options.environment = std::move(environment);
     options.directory = dir;
@@ -75,7 +75,9 @@ class DialogueTest : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
-  bool Exists(const std::string& name) const { return access((dir + "/" + name).c_str(), F_OK) == 0; }
+  bool Exists(const std::string& name) const {
+    return access((dir + "/" + name).c_str(), F_OK) == 0;
+  }
 
   std::string dir;
   std::unique_ptr<PtyRun> run;

@@ -12,7 +12,8 @@ int FakeDevice::ReadInput(uint8_t* buffer, int capacity, int /*timeoutMs*/) {
     buffer[0] = '\r';
     return 1;
   }
-  if (inputPosition >= input.size()) return endAfterInput ? console::kEndOfInput : console::kTimedOut;
+  if (inputPosition >= input.size())
+    return endAfterInput ? console::kEndOfInput : console::kTimedOut;
   size_t n = std::min({chunk, input.size() - inputPosition, static_cast<size_t>(capacity)});
   std::memcpy(buffer, input.data() + inputPosition, n);
   inputPosition += n;

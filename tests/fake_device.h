@@ -8,7 +8,7 @@
 namespace testing_support {
 
 struct FakeDevice final : console::Device {
-  std::string input;       // the bytes "typed", handed out `chunk` at a time
+  std::string input;  // the bytes "typed", handed out `chunk` at a time
   size_t inputPosition = 0;
   size_t chunk = 4096;
   bool endAfterInput = true;     // false: once the input is used up, reads time out

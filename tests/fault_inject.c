@@ -25,7 +25,9 @@ static int watched[64];
 static int watchedCount;
 static long operations;
 
-static void* Real(const char* name) { return dlsym(RTLD_NEXT, name); }
+static void* Real(const char* name) {
+  return dlsym(RTLD_NEXT, name);
+}
 
 static void Log(const char* text) {
   const char* path = getenv("DOPKOD_FAULT_LOG");

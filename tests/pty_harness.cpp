@@ -8,8 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace testing_support {
@@ -44,7 +44,8 @@ PtyRun::PtyRun(const std::string& program, RunOptions options)
   int pipeFds[2] = {-1, -1};
   if (options.standardOutputToPipe && pipe2(pipeFds, O_CLOEXEC) != 0) pipeFds[0] = pipeFds[1] = -1;
   int inputFds[2] = {-1, -1};
-  if (options.standardInputFromPipe && pipe2(inputFds, O_CLOEXEC) != 0) inputFds[0] = inputFds[1] = -1;
+  if (options.standardInputFromPipe && pipe2(inputFds, O_CLOEXEC) != 0)
+    inputFds[0] = inputFds[1] = -1;
   pid_ = fork();
   if (pid_ == 0) {
     setsid();
@@ -71,7 +72,8 @@ PtyRun::PtyRun(const std::string& program, RunOptions options)
     close(inputFds[0]);
     // Small enough for the pipe's buffer: written whole before the program reads.
     for (size_t done = 0; done < options.standardInput.size();) {
-      ssize_t n = write(inputFds[1], options.standardInput.data() + done, options.standardInput.size() - done);
+      ssize_t n = write(inputFds[1], options.standardInput.data() + done,
+                        options.standardInput.size() - done);
       if (n <= 0) break;
       done += static_cast<size_t>(n);
     }
@@ -101,8 +103,10 @@ void PtyRun::Pump(int timeoutMs) {
 void PtyRun::Type(const std::string& bytes) {
   for (size_t done = 0; done < bytes.size();) {
     ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
-    if (n > 0) done += static_cast<size_t>(n);
-    else Pump(10);
+    if (n > 0)
+      done += static_cast<size_t>(n);
+    else
+      Pump(10);
   }
 }
 
@@ -141,7 +145,9 @@ int PtyRun::WaitForExit(double seconds) {
   return status_;
 }
 
-void PtyRun::Signal(int sig) { kill(pid_, sig); }
+void PtyRun::Signal(int sig) {
+  kill(pid_, sig);
+}
 
 termios PtyRun::Modes() const {
   termios now{};

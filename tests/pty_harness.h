@@ -20,8 +20,8 @@ struct RunOptions {
   std::string directory;              // where it runs; empty: the test's own
   std::vector<std::string> arguments;
   std::vector<std::string> environment;  // NAME=value, besides the locale, TERM and PATH
-  bool standardInputFromPipe = false;      // keys from a pipe instead of the terminal
-  std::string standardInput;               // what that pipe carries before it ends
+  bool standardInputFromPipe = false;    // keys from a pipe instead of the terminal
+  std::string standardInput;             // what that pipe carries before it ends
 };
 
 class PtyRun {
@@ -46,7 +46,7 @@ class PtyRun {
   int RowWith(const std::string& text) const;
 
   const VirtualTerminal& terminal() const { return terminal_; }
-  const std::string& output() const { return output_; }        // every byte sent to the terminal
+  const std::string& output() const { return output_; }          // every byte sent to the terminal
   const std::string& standardOutput() const { return stdout_; }  // when kept apart
   termios modesAtStart;
 

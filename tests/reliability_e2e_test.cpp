@@ -47,8 +47,9 @@ class FaultTest : public DialogueTest {
   int SavingPass(long faultAt, int error) {
     Start(true, 25,
           {std::string("LD_PRELOAD=") + DOPKOD_FAULT_INJECT, "DOPKOD_FAULT_PATH=report.txt",
-           "DOPKOD_FAULT_AT=" + std::to_string(faultAt), "DOPKOD_FAULT_ERRNO=" + std::to_string(error),
-           "DOPKOD_FAULT_LOG=" + dir + "/faults.log", "ASAN_OPTIONS=verify_asan_link_order=0"});
+           "DOPKOD_FAULT_AT=" + std::to_string(faultAt),
+           "DOPKOD_FAULT_ERRNO=" + std::to_string(error), "DOPKOD_FAULT_LOG=" + dir + "/faults.log",
+           "ASAN_OPTIONS=verify_asan_link_order=0"});
     Answer(kFirstPrompt, "5 7");
     Answer(kSecondPrompt, "-5 -7");
     Answer(kSaveQuestion, "1");
@@ -112,8 +113,10 @@ class SignalTest : public DialogueTest {
       environment = {std::string("LD_PRELOAD=") + DOPKOD_FAULT_INJECT, "DOPKOD_SLOW_WRITES_MS=3",
                      "ASAN_OPTIONS=verify_asan_link_order=0"};
     Start(false, 25, environment);
-    const char* answers[][2] = {{kFirstPrompt, "5 7"}, {kSecondPrompt, "-5 -7"},
-                                {kSaveQuestion, "1"},  {kNamePrompt, "r.txt"}};
+    const char* answers[][2] = {{kFirstPrompt, "5 7"},
+                                {kSecondPrompt, "-5 -7"},
+                                {kSaveQuestion, "1"},
+                                {kNamePrompt, "r.txt"}};
     if (step == kRejection) {
       Answer(kFirstPrompt, "99999 1");
       Answer(kSecondPrompt, "-1 -1");
@@ -157,11 +160,11 @@ TEST_F(SignalTest, AtEveryPromptAndWhileWriting) {
 // escape sequences, long runs. Never '/', so no file name leaves the test's folder.
 std::string RandomKeys(std::mt19937& random, size_t length) {
   static const std::vector<std::string> clean = {
-      "5 ", "7 ", "0 ", "1 ", "2 ", "-5 ", "-7 ", "31000 ", "-31000 ", "-1 ", "\r", "\r", "\n",
-      "\r\n", "\x7f", "\x1b", "\x1b[A", "\x1b[24~", "\x1bOP", "\x1b[1;5D", "\t", "\x03",
-      "\x1a", std::string(1, '\0')};
+      "5 ",      "7 ",       "0 ",     "1 ",        "2 ", "-5 ",  "-7 ",  "31000 ",
+      "-31000 ", "-1 ",      "\r",     "\r",        "\n", "\r\n", "\x7f", "\x1b",
+      "\x1b[A",  "\x1b[24~", "\x1bOP", "\x1b[1;5D", "\t", "\x03", "\x1a", std::string(1, '\0')};
   static const std::vector<std::string> junk = {
-      "a", "$", "Ж", "\xff", "\xd0", "\x80", "x.txt", "\x1b[999;999X", std::string(300, 'z'),
+      "a", "$",   "Ж",    "\xff",  "\xd0", "\x80", "x.txt", "\x1b[999;999X", std::string(300, 'z'),
       "+", "12a", "\x01", "99999 "};
   std::string keys;
   while (keys.size() < length) {
@@ -174,7 +177,8 @@ std::string RandomKeys(std::mt19937& random, size_t length) {
 // How the runs of a storm ended, for the record.
 void ReportEnds(const char* storm, const std::map<int, int>& ends) {
   std::string summary;
-  for (auto [status, count] : ends) summary += " " + std::to_string(status) + ":" + std::to_string(count);
+  for (auto [status, count] : ends)
+    summary += " " + std::to_string(status) + ":" + std::to_string(count);
   std::printf("%s ended with status:count%s\n", storm, summary.c_str());
 }
 
@@ -212,7 +216,8 @@ TEST(Piped, BadInputStormsFromAPipe) {
   std::string dir = mkdtemp(pattern);
   std::map<int, int> ends;
   for (int runNumber = 0; runNumber < 40; ++runNumber) {
-    auto result = testing_support::RunPiped(DOPKOD_PROGRAM, RandomKeys(random, 200 + random() % 3000), dir, 20);
+    auto result = testing_support::RunPiped(DOPKOD_PROGRAM,
+                                            RandomKeys(random, 200 + random() % 3000), dir, 20);
     EXPECT_TRUE(AllowedEnd(result.status)) << "run " << runNumber << ": status " << result.status;
     ++ends[result.status];
   }

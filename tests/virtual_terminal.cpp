@@ -44,7 +44,9 @@ VirtualTerminal::VirtualTerminal(int rows, int columns)
   vterm_screen_reset(screen_, 1);
 }
 
-VirtualTerminal::~VirtualTerminal() { vterm_free(vt_); }
+VirtualTerminal::~VirtualTerminal() {
+  vterm_free(vt_);
+}
 
 void VirtualTerminal::Feed(const std::string& bytes) {
   if (!bytes.empty()) vterm_input_write(vt_, bytes.data(), bytes.size());
