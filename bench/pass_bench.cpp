@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "pty_harness.h"
 
 using testing_support::PtyRun;
@@ -25,13 +26,6 @@ const char* kClosing = "Для выхода из программы нажмит
 std::string Scratch() {
   char pattern[] = "/tmp/dopkod-bench-XXXXXX";
   return mkdtemp(pattern);
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 bool Answer(PtyRun& run, const char* prompt, const std::string& line) {
@@ -93,7 +87,7 @@ Counted PassWithCounts(bool save, size_t& least, size_t& seen) {
     run.Type("\x1b");
     run.WaitForExit(60);
   }
-  std::istringstream(Slurp(dir + "/writes")) >> counted.writes >> counted.bytes;
+  std::istringstream(testing_support::ReadWholeFile(dir + "/writes")) >> counted.writes >> counted.bytes;
   return counted;
 }
 
@@ -117,7 +111,7 @@ long HeapAllocations(int passes) {
     run.Type("\x1b");
     run.WaitForExit(120);
   }
-  std::string log = Slurp(dir + "/valgrind.log");
+  std::string log = testing_support::ReadWholeFile(dir + "/valgrind.log");
   size_t at = log.find("total heap usage: ");
   if (at == std::string::npos) return -1;
   std::string figure = log.substr(at + 18, log.find(' ', at + 18) - at - 18);

@@ -12,19 +12,14 @@
 
 #include "console/console.h"
 #include "fake_device.h"
+#include "files.h"
 
 namespace console {
 namespace {
 
 using testing_support::FakeDevice;
+using testing_support::ReadWholeFile;
 using testing_support::StartConsole;
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class TextFileTest : public ::testing::Test {
  protected:
@@ -65,13 +60,13 @@ TEST_F(TextFileTest, RewriteCreatesOrEmptiesWithTheUsualMode) {
   CloseFile(file);
   umask(old);
   EXPECT_EQ(PendingIoError, 0);
-  EXPECT_EQ(Slurp(path), "abc");
+  EXPECT_EQ(ReadWholeFile(path), "abc");
   struct stat info {};
   ASSERT_EQ(stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0644u);
   RewriteFile(file);
   CloseFile(file);
-  EXPECT_EQ(Slurp(path), "") << "an existing file is emptied";
+  EXPECT_EQ(ReadWholeFile(path), "") << "an existing file is emptied";
 }
 
 TEST_F(TextFileTest, DiskOutputWaitsForAFullBufferOrTheClose) {
@@ -79,15 +74,15 @@ TEST_F(TextFileTest, DiskOutputWaitsForAFullBufferOrTheClose) {
   AssignFile(file, Name(path));
   RewriteFile(file);
   WriteText(file, "0123456789"_cp866);
-  EXPECT_EQ(Slurp(path), "") << "still in the buffer";
+  EXPECT_EQ(ReadWholeFile(path), "") << "still in the buffer";
   for (int i = 0; i < 12; ++i) WriteText(file, "0123456789"_cp866);
-  EXPECT_EQ(Slurp(path).size(), 128u) << "written when the 128-byte buffer fills";
+  EXPECT_EQ(ReadWholeFile(path).size(), 128u) << "written when the 128-byte buffer fills";
   CloseFile(file);
-  EXPECT_EQ(Slurp(path).size(), 130u);
+  EXPECT_EQ(ReadWholeFile(path).size(), 130u);
   AppendFile(file);
   WriteChar(file, ';');
   CloseFile(file);
-  EXPECT_EQ(Slurp(path).size(), 131u) << "appended at the end";
+  EXPECT_EQ(ReadWholeFile(path).size(), 131u) << "appended at the end";
 }
 
 TEST_F(TextFileTest, OpeningFailuresGiveTheirCodes) {

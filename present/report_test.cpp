@@ -11,6 +11,7 @@
 
 #include "console/console.h"
 #include "fake_device.h"
+#include "files.h"
 
 namespace present {
 namespace {
@@ -18,14 +19,8 @@ namespace {
 using console::ShortText;
 using testing_support::Cp866;
 using testing_support::FakeDevice;
+using testing_support::ReadWholeFile;
 using testing_support::StartConsole;
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 ShortText Text(const std::string& bytes) {
   return console::ToShortText(
@@ -62,7 +57,7 @@ TEST_F(ReportTest, OnePassWritesThe158BytesOfItsTwoRecords) {
   AppendReport(SumOf(5, 7), Text(Cp866(" 1-ая суммa:")), Text(path), 12.0000000001, 5, 7);
   AppendReport(SumOf(-5, -7), Text(Cp866(" 2-ая сумма:")), Text(path), -12.0000000001, -5, -7);
   EXPECT_EQ(console::PendingIoError, 0);
-  EXPECT_EQ(Slurp(path), Slurp(DOPKOD_FIXTURES "/report-5-7.txt"));
+  EXPECT_EQ(ReadWholeFile(path), testing_support::Fixture("report-5-7.txt"));
 }
 
 TEST_F(ReportTest, TheLabelZeroTouchesNoFile) {
@@ -70,14 +65,14 @@ TEST_F(ReportTest, TheLabelZeroTouchesNoFile) {
   EXPECT_EQ(console::PendingIoError, 0) << "a name that cannot be opened causes no error";
   std::ofstream(path, std::ios::binary) << "kept";
   AppendReport(SumOf(5, 7), Text("0"), Text(path), 12, 5, 7);
-  EXPECT_EQ(Slurp(path), "kept");
+  EXPECT_EQ(ReadWholeFile(path), "kept");
 }
 
 TEST_F(ReportTest, OtherShortLabelsAreWrittenAsRecords) {
   for (const char* label : {" 0", "00"}) {
     CreateEmpty();
     AppendReport(SumOf(0, 0), Text(label), Text(path), 0, 0, 0);
-    EXPECT_EQ(Slurp(path), std::string(label) + "0+0=" + std::string(32, '0') +
+    EXPECT_EQ(ReadWholeFile(path), std::string(label) + "0+0=" + std::string(32, '0') +
                                Cp866(" В десятичной системе: ") + "\r\n   0;");
   }
 }
@@ -96,7 +91,7 @@ TEST_F(ReportTest, ValueField) {
   for (const Case& c : cases) {
     CreateEmpty();
     AppendReport(SumOf(c.left, c.right), Text("L"), Text(path), c.total, c.left, c.right);
-    std::string bytes = Slurp(path);
+    std::string bytes = ReadWholeFile(path);
     std::string tail = bytes.substr(bytes.find("\r\n") + 2);
     EXPECT_EQ(tail, c.field) << c.left << " + " << c.right;
   }

@@ -4,15 +4,9 @@
 namespace {
 
 using testing_support::DialogueTest;
+using testing_support::Fixture;
 using testing_support::kClosing;
 using testing_support::Row;
-
-std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(DOPKOD_FIXTURES) + "/" + name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class PassTest : public DialogueTest {
  protected:

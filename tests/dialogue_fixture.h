@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "files.h"
 #include "pty_harness.h"
 
 namespace testing_support {
@@ -69,12 +70,7 @@ class DialogueTest : public ::testing::Test {
     return s;
   }
 
-  std::string File(const std::string& name) const {
-    std::ifstream in(dir + "/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string File(const std::string& name) const { return ReadWholeFile(dir + "/" + name); }
   bool Exists(const std::string& name) const {
     return access((dir + "/" + name).c_str(), F_OK) == 0;
   }

@@ -12,6 +12,7 @@
 namespace {
 
 using testing_support::DialogueTest;
+using testing_support::Fixture;
 using testing_support::kClosing;
 using testing_support::kFirstPrompt;
 using testing_support::kNamePrompt;
@@ -19,13 +20,6 @@ using testing_support::kSaveQuestion;
 using testing_support::kSecondPrompt;
 using testing_support::PtyRun;
 using testing_support::SameModes;
-
-std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(DOPKOD_FIXTURES) + "/" + name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void ExpectGivenBack(const PtyRun& run) {
   EXPECT_TRUE(SameModes(run.Modes(), run.modesAtStart)) << "terminal modes restored";
