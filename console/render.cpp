@@ -190,7 +190,9 @@ void RenderChanges(ScreenModel& screen, TerminalView& view, const Charset& chars
     for (int c = 1; c <= screen.columns; ++c)
       if (!LooksSame(CellAt(screen, c, r), view.shown[r - 1][c - 1]))
         RenderCell(screen, view, charset, frame, c, r);
-  for (; screen.bells > 0; --screen.bells) Put(frame, "\a");
+  // Bells within one operation sound as one.
+  if (screen.bells > 0) Put(frame, "\a");
+  screen.bells = 0;
   MoveCursor(view, frame, screen.column, screen.row);
 }
 
