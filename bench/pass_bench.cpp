@@ -87,7 +87,8 @@ Counted PassWithCounts(bool save, size_t& least, size_t& seen) {
     run.Type("\x1b");
     run.WaitForExit(60);
   }
-  std::istringstream(testing_support::ReadWholeFile(dir + "/writes")) >> counted.writes >> counted.bytes;
+  std::istringstream(testing_support::ReadWholeFile(dir + "/writes")) >> counted.writes >>
+      counted.bytes;
   return counted;
 }
 

@@ -74,9 +74,18 @@ void PutPlainByte(uint8_t b) {
   if (g.frame.size > kFrameCapacity - 16) WriteFrame();
 }
 
+// Takes a change of the terminal's size: the next render draws the screen anew.
+bool TakeResize() {
+  int columns = 0;
+  int rows = 0;
+  if (g.style != OutputStyle::Drawn || !g.device->TakeResize(columns, rows)) return false;
+  ForgetView(g.view, columns, rows);
+  return true;
+}
+
 void ShowChanges() {
   if (g.style == OutputStyle::Drawn) {
-    if (g.device->TakeResize()) ForgetView(g.view, g.screen);
+    TakeResize();
     RenderChanges(g.screen, g.view, g.charset, g.frame);
     internal::cursorAtLineStart = g.screen.column == 1;
   } else {
@@ -114,10 +123,7 @@ bool ReadMore(int timeoutMs) {
 
 // Redraws after a resize that came while waiting for a key.
 void FollowResize() {
-  if (g.style == OutputStyle::Drawn && g.device->TakeResize()) {
-    ForgetView(g.view, g.screen);
-    ShowChanges();
-  }
+  if (TakeResize()) ShowChanges();
 }
 
 TakenKey NextKey() {

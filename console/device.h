@@ -29,8 +29,8 @@ struct Device {
   virtual void DiscardInput() = 0;
   // True once per keyboard break (the interrupt signal) since the last call.
   virtual bool TakeBreak() = 0;
-  // True once per change of the terminal's size since the last call.
-  virtual bool TakeResize() = 0;
+  // True once per change of the terminal's size since the last call, with the new size.
+  virtual bool TakeResize(int& columns, int& rows) = 0;
   // Gives the terminal back as it was found: colours, autowrap and modes. Safe to call twice.
   virtual void Release() = 0;
 };

@@ -131,6 +131,21 @@ void FillShortGap(const ScreenModel& screen, TerminalView& view, Frame& frame, i
   }
 }
 
+// Clears the terminal to light grey on black; the cells are then drawn from there.
+void Repaint(const ScreenModel& screen, TerminalView& view, Frame& frame) {
+  view.pen = -1;
+  view.column = 0;
+  view.row = 0;
+  SetPen(view, frame, kStartAttribute);
+  Put(frame, "\x1b[2J");
+  BlankView(view, screen.columns, 1, screen.rows, kStartAttribute);
+  view.repaint = false;
+}
+
+bool Clipped(const ScreenModel& screen, const TerminalView& view) {
+  return view.columns < screen.columns || view.rows < screen.rows;
+}
+
 void RenderCell(const ScreenModel& screen, TerminalView& view, const Charset& charset, Frame& frame,
                 int column, int row) {
   const Cell& cell = CellAt(screen, column, row);
@@ -148,8 +163,8 @@ void RenderCell(const ScreenModel& screen, TerminalView& view, const Charset& ch
     frame.size += length;
   }
   view.shown[row - 1][column - 1] = cell;
-  // With autowrap off the cursor stays in the last column.
-  if (column < screen.columns) ++view.column;
+  // With autowrap off the cursor stays in the terminal's last column.
+  if (column < view.columns) ++view.column;
 }
 
 }  // namespace
@@ -176,35 +191,41 @@ int AttributeSequence(TextAttribute attr, uint8_t* out) {
 
 void AssumeBlankView(TerminalView& view, const ScreenModel& screen, TextAttribute attr) {
   BlankView(view, screen.columns, 1, screen.rows, attr);
+  view.columns = screen.columns;
+  view.rows = screen.rows;
   view.column = 0;
   view.row = 0;
   view.pen = -1;
+  view.repaint = false;
 }
 
 void RenderChanges(ScreenModel& screen, TerminalView& view, const Charset& charset, Frame& frame) {
-  if (screen.cleared) RenderClear(screen, view, frame);
-  if (screen.scrolled > 0) RenderScroll(screen, view, frame);
+  // A terminal smaller than the screen cannot scroll along with it: draw it anew.
+  if (screen.scrolled > 0 && Clipped(screen, view)) view.repaint = true;
+  if (view.repaint) {
+    Repaint(screen, view, frame);
+  } else {
+    if (screen.cleared) RenderClear(screen, view, frame);
+    if (screen.scrolled > 0) RenderScroll(screen, view, frame);
+  }
   screen.cleared = false;
   screen.scrolled = 0;
-  for (int r = 1; r <= screen.rows; ++r)
-    for (int c = 1; c <= screen.columns; ++c)
+  int rows = std::min(screen.rows, view.rows);
+  int columns = std::min(screen.columns, view.columns);
+  for (int r = 1; r <= rows; ++r)
+    for (int c = 1; c <= columns; ++c)
       if (!LooksSame(CellAt(screen, c, r), view.shown[r - 1][c - 1]))
         RenderCell(screen, view, charset, frame, c, r);
   // Bells within one operation sound as one.
   if (screen.bells > 0) Put(frame, "\a");
   screen.bells = 0;
-  MoveCursor(view, frame, screen.column, screen.row);
+  MoveCursor(view, frame, std::min(screen.column, columns), std::min(screen.row, rows));
 }
 
-void ForgetView(TerminalView& view, ScreenModel& screen) {
-  // The terminal may have dropped or moved anything: the next render clears it as after a
-  // ClearScreen in light grey on black, then repaints every cell that differs from that.
-  screen.cleared = true;
-  screen.clearedAttr = kStartAttribute;
-  screen.scrolled = 0;
-  view.pen = -1;
-  view.column = 0;
-  view.row = 0;
+void ForgetView(TerminalView& view, int columns, int rows) {
+  view.columns = std::clamp(columns, 1, kMaxColumns);
+  view.rows = std::clamp(rows, 1, kMaxRows);
+  view.repaint = true;
 }
 
 }  // namespace console

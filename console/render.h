@@ -16,9 +16,12 @@ namespace console {
 // What the terminal is known to show.
 struct TerminalView {
   Cell shown[kMaxRows][kMaxColumns];
+  int columns;  // the terminal's size: the part of the screen it can show
+  int rows;
   int column;  // 0: the terminal's cursor position is not known
   int row;
-  int pen;  // the attribute of the terminal's SGR state; -1: not known (see AssumeBlankView)
+  int pen;       // the attribute of the terminal's SGR state; -1: not known
+  bool repaint;  // what the terminal shows is not known: clear it and draw every cell
 };
 
 // The bytes of one output operation, written at once: room for repainting every cell
@@ -33,14 +36,16 @@ struct Frame {
 // The SGR sequence for `attr`: PC colours onto the 16 standard terminal colours, blink as 5.
 int AttributeSequence(TextAttribute attr, uint8_t* out);
 
-// Takes the view as showing a blank screen in `attr` with the cursor unknown.
+// Takes the view as a terminal of the screen's size showing a blank screen in `attr`, with
+// the cursor and pen unknown.
 void AssumeBlankView(TerminalView& view, const ScreenModel& screen, TextAttribute attr);
 
 // Appends to `frame` what makes the terminal show `screen`, and updates `view` to match;
 // clears the model's change marks.
 void RenderChanges(ScreenModel& screen, TerminalView& view, const Charset& charset, Frame& frame);
 
-// Forgets what the terminal shows, so the next render repaints everything (after a resize).
-void ForgetView(TerminalView& view, ScreenModel& screen);
+// After a resize: the terminal is now `columns` by `rows` and may show anything, so the next
+// render clears it and repaints the screen (as much of it as fits).
+void ForgetView(TerminalView& view, int columns, int rows);
 
 }  // namespace console

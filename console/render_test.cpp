@@ -132,9 +132,30 @@ TEST_F(RenderTest, RepaintsEverythingAfterTheViewIsForgotten) {
   Put("before a resize\r\nsecond row");
   Show();
   terminal.Feed("\x1b[0m\x1b[2J\x1b[H");  // the terminal lost what it showed
-  ForgetView(view, screen);
+  ForgetView(view, 80, 25);
   Show();
   ExpectTerminalShowsModel();
+}
+
+TEST_F(RenderTest, ATerminalSmallerThanTheScreenShowsWhatFits) {
+  ClearModel(screen);
+  for (int r = 1; r <= 25; ++r)
+    Put(std::string(79, static_cast<char>('a' + r % 26)) + (r < 25 ? "\r\n" : ""));
+  Show();
+  VirtualTerminal small(10, 40);
+  small.Feed("\x1b[?7l");
+  ForgetView(view, 40, 10);
+  frame.size = 0;
+  RenderChanges(screen, view, charset, frame);
+  small.Feed(std::string(reinterpret_cast<char*>(frame.bytes), static_cast<size_t>(frame.size)));
+  for (int r = 1; r <= 10; ++r)
+    EXPECT_EQ(small.Row(r), std::string(40, static_cast<char>('a' + r % 26))) << "row " << r;
+  Put("\r\nz");  // a scroll of the screen redraws the part that fits
+  frame.size = 0;
+  RenderChanges(screen, view, charset, frame);
+  small.Feed(std::string(reinterpret_cast<char*>(frame.bytes), static_cast<size_t>(frame.size)));
+  EXPECT_EQ(small.Row(1), std::string(40, 'c'));
+  EXPECT_EQ(small.Row(10), std::string(40, 'l'));
 }
 
 }  // namespace

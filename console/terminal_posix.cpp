@@ -220,9 +220,10 @@ struct PosixDevice final : Device {
     return true;
   }
 
-  bool TakeResize() override {
+  bool TakeResize(int& columns, int& rows) override {
     if (t.resizePending == 0) return false;
     t.resizePending = 0;
+    ScreenSize(t.outputFd, columns, rows);
     return true;
   }
 

@@ -32,8 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       screen.attr = console::ColourAttribute(screen.attr, data[++i]);
     } else if (b == 0xFD) {
       console::ClearModel(screen);
-    } else if (b == 0xFC) {
-      console::ForgetView(view, screen);
+    } else if (b == 0xFC && i + 2 < size) {
+      console::ForgetView(view, 1 + data[i + 1] % 120, 1 + data[i + 2] % 50);
+      i += 2;
     } else {
       console::PutByte(screen, b);
     }

@@ -73,7 +73,7 @@ TEST_F(ReportTest, OtherShortLabelsAreWrittenAsRecords) {
     CreateEmpty();
     AppendReport(SumOf(0, 0), Text(label), Text(path), 0, 0, 0);
     EXPECT_EQ(ReadWholeFile(path), std::string(label) + "0+0=" + std::string(32, '0') +
-                               Cp866(" В десятичной системе: ") + "\r\n   0;");
+                                       Cp866(" В десятичной системе: ") + "\r\n   0;");
   }
 }
 

@@ -35,9 +35,11 @@ bool FakeDevice::TakeBreak() {
   return was;
 }
 
-bool FakeDevice::TakeResize() {
+bool FakeDevice::TakeResize(int& newColumns, int& newRows) {
   bool was = resizePending;
   resizePending = false;
+  newColumns = columns;
+  newRows = rows;
   return was;
 }
 

@@ -16,6 +16,8 @@ struct FakeDevice final : console::Device {
   std::string output;
   bool breakPending = false;
   bool resizePending = false;
+  int columns = 80;  // the terminal's size after a resize
+  int rows = 25;
   int discards = 0;
   int releases = 0;
 
@@ -23,7 +25,7 @@ struct FakeDevice final : console::Device {
   void WriteOutput(const uint8_t* bytes, int count) override;
   void DiscardInput() override;
   bool TakeBreak() override;
-  bool TakeResize() override;
+  bool TakeResize(int& columns, int& rows) override;
   void Release() override { ++releases; }
 };
 
