@@ -185,10 +185,9 @@ const Charset& TerminalCharset() {
 void CloseConsole() {
   if (!g.open) return;
   g.open = false;
-  ShowChanges();
-  bool atLineStart = g.style == OutputStyle::Drawn ? g.screen.column == 1 : g.plainAtLineStart;
+  ShowChanges();  // also leaves cursorAtLineStart right
   // The shell's prompt must not run on after the last text.
-  if (!atLineStart) {
+  if (internal::cursorAtLineStart == 0) {
     static constexpr uint8_t kFreshLine[] = {13, 10};
     bool plain = g.style == OutputStyle::Plain;
     g.device->WriteOutput(plain ? kFreshLine + 1 : kFreshLine, plain ? 1 : 2);

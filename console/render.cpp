@@ -95,10 +95,12 @@ void BlankView(TerminalView& view, int columns, int fromRow, int toRow, TextAttr
     for (int c = 0; c < columns; ++c) view.shown[r - 1][c] = Cell{' ', attr};
 }
 
-void RenderClear(ScreenModel& screen, TerminalView& view, Frame& frame) {
-  SetPen(view, frame, screen.clearedAttr);
+// Erases the whole terminal in `attr`.
+void ClearTerminal(const ScreenModel& screen, TerminalView& view, Frame& frame,
+                   TextAttribute attr) {
+  SetPen(view, frame, attr);
   Put(frame, "\x1b[2J");
-  BlankView(view, screen.columns, 1, screen.rows, screen.clearedAttr);
+  BlankView(view, screen.columns, 1, screen.rows, attr);
 }
 
 // Scrolls the terminal as the model scrolled: LF on the bottom row, each new row erased
@@ -136,9 +138,7 @@ void Repaint(const ScreenModel& screen, TerminalView& view, Frame& frame) {
   view.pen = -1;
   view.column = 0;
   view.row = 0;
-  SetPen(view, frame, kStartAttribute);
-  Put(frame, "\x1b[2J");
-  BlankView(view, screen.columns, 1, screen.rows, kStartAttribute);
+  ClearTerminal(screen, view, frame, kStartAttribute);
   view.repaint = false;
 }
 
@@ -205,7 +205,7 @@ void RenderChanges(ScreenModel& screen, TerminalView& view, const Charset& chars
   if (view.repaint) {
     Repaint(screen, view, frame);
   } else {
-    if (screen.cleared) RenderClear(screen, view, frame);
+    if (screen.cleared) ClearTerminal(screen, view, frame, screen.clearedAttr);
     if (screen.scrolled > 0) RenderScroll(screen, view, frame);
   }
   screen.cleared = false;

@@ -43,15 +43,25 @@ bool FakeDevice::TakeResize(int& newColumns, int& newRows) {
   return was;
 }
 
+namespace {
+
+const console::Charset& Utf8Charset() {
+  static const console::Charset charset = [] {
+    console::Charset c{};
+    console::BuildUtf8Charset(c);
+    return c;
+  }();
+  return charset;
+}
+
+}  // namespace
+
 void StartConsole(FakeDevice& device, console::OutputStyle style) {
-  static console::Charset charset;
-  console::BuildUtf8Charset(charset);
-  console::InitConsoleOn(device, style, 80, 25, charset, true);
+  console::InitConsoleOn(device, style, 80, 25, Utf8Charset(), true);
 }
 
 std::string ScreenRow(int row) {
-  static console::Charset charset;
-  console::BuildUtf8Charset(charset);
+  const console::Charset& charset = Utf8Charset();
   const console::ScreenModel& screen = console::Screen();
   std::string text;
   for (int c = 1; c <= screen.columns; ++c) {
