@@ -1,9 +1,7 @@
-// The console proper: screen output, keys, the line editor, the break and the way out.
 #include "console/console.h"
 
 #include <cstdlib>
 
-#include "console/internal.h"
 #include "console/keys.h"
 #include "console/render.h"
 
@@ -11,8 +9,6 @@ namespace console {
 
 TextFile ConsoleInput;
 TextFile ConsoleOutput;
-
-volatile int internal::cursorAtLineStart = 1;
 
 namespace {
 
@@ -23,12 +19,11 @@ constexpr uint8_t kEnter = 13;
 constexpr uint8_t kBackspace = 8;
 constexpr uint8_t kEsc = 27;
 constexpr uint8_t kCtrlZ = 26;
-constexpr uint16_t kReadPastEnd = 100;
 
 struct ConsoleState {
   Device* device;
   OutputStyle style;
-  bool standardOutputIsConsole;
+  const OutputCapabilities* capabilities;
   bool open;
   ScreenModel screen;
   TerminalView view;
@@ -78,33 +73,28 @@ void PutPlainByte(uint8_t b) {
 bool TakeResize() {
   int columns = 0;
   int rows = 0;
-  if (g.style != OutputStyle::Drawn || !g.device->TakeResize(columns, rows)) return false;
+  if (g.style != OutputStyle::Drawn || !g.device->ResizeSignalled(columns, rows)) return false;
   ForgetView(g.view, columns, rows);
   return true;
 }
 
+// Makes the terminal show what changed on the screen model since the last call (or, in the
+// plain style, passes on the text collected), in one write; tells the device where the
+// cursor stands.
 void ShowChanges() {
+  bool atLineStart = g.plainAtLineStart;
   if (g.style == OutputStyle::Drawn) {
     TakeResize();
     RenderChanges(g.screen, g.view, g.charset, g.frame);
-    internal::cursorAtLineStart = g.screen.column == 1;
-  } else {
-    internal::cursorAtLineStart = g.plainAtLineStart;
+    atLineStart = g.screen.column == 1;
   }
   WriteFrame();
+  g.device->NoteCursorAtLineStart(atLineStart);
 }
 
-[[noreturn]] void KeyboardBreak() {
-  g.device->DiscardInput();
-  g.pendingCount = 0;
-  static constexpr uint8_t kBreakEcho[] = {'^', 'C', 13, 10};
-  internal::PutConsoleBytes(kBreakEcho, 4);
-  internal::CloseConsole();
-  std::exit(255);
-}
-
+// Ends the program with the break when the device has seen one.
 void TakeBreak() {
-  if (g.device->TakeBreak()) KeyboardBreak();
+  if (g.device->BreakSignalled()) KeyboardBreak();
 }
 
 void Consume(int count) {
@@ -126,6 +116,8 @@ void FollowResize() {
   if (TakeResize()) ShowChanges();
 }
 
+// Takes the next key, waiting for it as long as it takes; a break, a resize and an
+// incomplete escape sequence are dealt with on the way. `ended` once the input has run out.
 TakenKey NextKey() {
   for (;;) {
     TakeBreak();
@@ -149,8 +141,8 @@ TakenKey NextKey() {
 }
 
 void Echo(const uint8_t* bytes, int count) {
-  internal::PutConsoleBytes(bytes, count);
-  internal::EndConsoleOutput();
+  PutConsoleBytes(bytes, count);
+  EndConsoleOutput();
 }
 
 void EchoRubOut() {
@@ -159,8 +151,6 @@ void EchoRubOut() {
 }
 
 }  // namespace
-
-namespace internal {
 
 void PutConsoleBytes(const uint8_t* bytes, int count) {
   for (int i = 0; i < count; ++i) {
@@ -174,35 +164,26 @@ void EndConsoleOutput() {
   TakeBreak();
 }
 
-bool StandardOutputIsConsole() {
-  return g.standardOutputIsConsole;
-}
-
-const Charset& TerminalCharset() {
-  return g.charset;
+void KeyboardBreak() {
+  g.device->DiscardInput();
+  g.pendingCount = 0;
+  static constexpr uint8_t kBreakEcho[] = {'^', 'C', 13, 10};
+  PutConsoleBytes(kBreakEcho, 4);
+  CloseConsole();
+  std::exit(255);
 }
 
 void CloseConsole() {
   if (!g.open) return;
   g.open = false;
-  ShowChanges();  // also leaves cursorAtLineStart right
-  // The shell's prompt must not run on after the last text.
-  if (internal::cursorAtLineStart == 0) {
-    static constexpr uint8_t kFreshLine[] = {13, 10};
-    bool plain = g.style == OutputStyle::Plain;
-    g.device->WriteOutput(plain ? kFreshLine + 1 : kFreshLine, plain ? 1 : 2);
-  }
-  internal::cursorAtLineStart = 1;
+  ShowChanges();
   g.device->Release();
 }
 
-}  // namespace internal
-
-void InitConsoleOn(Device& device, OutputStyle style, int columns, int rows, const Charset& charset,
-                   bool standardOutputIsConsole) {
-  g.device = &device;
-  g.style = style;
-  g.standardOutputIsConsole = standardOutputIsConsole;
+void StartConsole(const TerminalFacts& facts, const Charset& charset) {
+  g.device = facts.device;
+  g.style = facts.style;
+  g.capabilities = facts.capabilities;
   g.charset = charset;
   g.decoder = {};
   g.pendingCount = 0;
@@ -210,14 +191,13 @@ void InitConsoleOn(Device& device, OutputStyle style, int columns, int rows, con
   g.scanHeld = false;
   g.plainAtLineStart = true;
   g.frame.size = 0;
-  ResetScreen(g.screen, columns, rows, kStartAttribute);
+  ResetScreen(g.screen, facts.columns, facts.rows, kStartAttribute);
   g.screen.cleared = false;
-  AssumeBlankView(g.view, g.screen, kStartAttribute);
+  AssumeBlankView(g.view, g.screen, kStartAttribute, *facts.capabilities);
   ConsoleInput = TextFile{};
   ConsoleInput.state = FileState::OpenForInput;
   ConsoleOutput = TextFile{};
   ConsoleOutput.state = FileState::OpenForOutput;
-  PendingIoError = 0;
   g.open = true;
 }
 
@@ -227,7 +207,7 @@ void SetTextColor(uint8_t colour) {
 
 void ClearScreen() {
   ClearModel(g.screen);
-  internal::EndConsoleOutput();
+  EndConsoleOutput();
 }
 
 uint8_t ReadKey() {
@@ -243,15 +223,13 @@ uint8_t ReadKey() {
   return key.code;
 }
 
-void ReadConsoleLine() {
+bool ReadConsoleLine() {
   TextFile& line = ConsoleInput;
   int length = 0;
   g.scanHeld = false;
   for (;;) {
     TakenKey taken = NextKey();
-    // A line that can never be ended: reading past the end of the input.
-    if (taken.ended)
-      RuntimeErrorStop(kReadPastEnd, SiteLocation(__builtin_FILE(), __builtin_LINE()));
+    if (taken.ended) return false;
     uint8_t code = taken.key.code;
     if (code == kEnter) break;
     if (code == kBackspace && length > 0) {
@@ -270,6 +248,7 @@ void ReadConsoleLine() {
   line.fill = length + 2;
   line.position = 0;
   Echo(kLineEnd, 2);
+  return true;
 }
 
 const ScreenModel& Screen() {

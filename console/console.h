@@ -1,13 +1,12 @@
-// The console and text-file services: everything through which the program talks to the
-// user and writes files. All state is static; nothing here allocates after InitConsole.
+// The console: the screen model shown on the terminal, the keyboard with its line editor,
+// the keyboard break, and the two console streams. It runs on a Device and keeps all its
+// state static; nothing here allocates after StartConsole.
 #pragma once
 
 #include <cstdint>
 
 #include "console/charset.h"
-#include "console/cp866.h"
 #include "console/device.h"
-#include "console/format.h"
 #include "console/screen.h"
 #include "console/textfile.h"
 
@@ -17,16 +16,9 @@ namespace console {
 extern TextFile ConsoleInput;
 extern TextFile ConsoleOutput;
 
-// The code of the first failed operation since the last CheckIo; 0 when none failed.
-extern uint16_t PendingIoError;
-
-// Starts the console on the process's terminal, or on its standard streams when input is
-// not a terminal. Gives the terminal back on every way out of the process.
-void InitConsole();
-
-// Starts the console on `device` with the given screen (used by tests with a fake device).
-void InitConsoleOn(Device& device, OutputStyle style, int columns, int rows, const Charset& charset,
-                   bool standardOutputIsConsole);
+// Starts the console on the terminal the platform found, shown in `charset`, with a screen of
+// the terminal's size blank in light grey on black; binds and opens the console streams.
+void StartConsole(const TerminalFacts& facts, const Charset& charset);
 
 // Selects `colour` for everything written from now on; the background stays.
 void SetTextColor(uint8_t colour);
@@ -38,43 +30,25 @@ void ClearScreen();
 // without a character. After the input has ended: 26 (Ctrl-Z) at once.
 uint8_t ReadKey();
 
-// Reads a line from the keyboard into ConsoleInput, echoing and editing it, until Enter.
-void ReadConsoleLine();
+// Reads a line from the keyboard into ConsoleInput, echoing and editing it, until Enter;
+// false, with nothing read, when the input has ended and no line can come.
+bool ReadConsoleLine();
 
-// Output to a stream: right-aligned in `width`, nothing cut.
-void WriteText(TextFile& file, TextView text, int16_t width = 0);
-void WriteChar(TextFile& file, uint8_t ch, int16_t width = 0);
-void WriteInteger(TextFile& file, int32_t value, int16_t width = 0);
-void WriteReal(TextFile& file, Real value, int16_t width, int16_t decimals);
-void WriteLineEnd(TextFile& file);
+// Puts bytes on the screen model, at the cursor, as a PC text screen would.
+void PutConsoleBytes(const uint8_t* bytes, int count);
 
-// Input from a stream; on a failure PendingIoError is set and the result is 0 or empty.
-int32_t ReadInteger(TextFile& file);
-void ReadText(TextFile& file, ShortText& text, int maxLength);
-void ReadLineEnd(TextFile& file);
+// Ends one output operation: the terminal shows the screen, then a pending break is taken.
+void EndConsoleOutput();
 
-// Stops with a run-time error when the statement just ended failed; each call site names
-// its own place in the message (the compiler fills in the file and line of the call).
-void CheckIo(const char* file = __builtin_FILE(), int line = __builtin_LINE());
+// The break: drops the keys typed ahead, shows "^C", gives the terminal back and ends the
+// process with status 255.
+[[noreturn]] void KeyboardBreak();
 
-// The place of a call site, as printed in "Runtime error NNN at SSSS:OOOO.": a number for
-// the source file, and the line.
-uint32_t SiteLocation(const char* file, int line);
+// The console's part of every way out: shows what is pending and gives the terminal back.
+// Safe to call twice.
+void CloseConsole();
 
-// Gives the console back and ends the process with "Runtime error NNN at SSSS:OOOO.".
-[[noreturn]] void RuntimeErrorStop(uint16_t code, uint32_t location);
-
-// Shows what is pending, gives the terminal back and ends the process with `status`.
-[[noreturn]] void EndProgram(uint8_t status);
-
-// The exact message of a run-time error stop, CR LF included.
-struct ErrorMessage {
-  char chars[40];
-  int size;
-};
-ErrorMessage FormatRuntimeError(uint16_t code, uint32_t location);
-
-// Read-only looks at the console's state, for tests and the fault reports.
+// A read-only look at the screen model, for tests.
 const ScreenModel& Screen();
 
 }  // namespace console

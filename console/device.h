@@ -1,38 +1,61 @@
-// The console's one contact with the operating system: a terminal, or a pipe.
+// The console's one contact with the terminal: keys in, screen bytes out, the break and
+// the size, and the facts found when the terminal was opened.
 //
-// The POSIX implementation lives in terminal_posix.cpp; unit tests put a
-// fake in its place, so everything above it runs without a terminal.
+// One implementation per platform (terminal_posix.cpp); the unit tests put a fake in its
+// place, so everything above it runs without a terminal.
 #pragma once
 
 #include <cstdint>
+
+#include "console/capabilities.h"
 
 namespace console {
 
 // How the screen reaches the user.
 enum class OutputStyle {
   Drawn,  // a terminal: cells, colours and cursor by escape sequences
-  Plain,  // a pipe or a file: the characters and a LF for each line end
+  Plain,  // a pipe, a file or a terminal without cursor addressing: characters and LFs
 };
 
-// What ReadInput found.
-inline constexpr int kTimedOut = 0;  // nothing within the time, or woken by a signal
-inline constexpr int kEndOfInput = -1;
+// What ReadInput found, besides a number of bytes.
+inline constexpr int kTimedOut = 0;      // nothing came within the time
+inline constexpr int kEndOfInput = -1;   // the input has ended, for good
+inline constexpr int kInterrupted = -2;  // a signal woke the wait: look for a break or resize
 
 struct Device {
   virtual ~Device() = default;
   // Waits at most `timeoutMs` (forever when negative) for key bytes; returns their number,
-  // kTimedOut, or kEndOfInput once the input has ended.
+  // kTimedOut, kInterrupted, or kEndOfInput once the input has ended.
   virtual int ReadInput(uint8_t* buffer, int capacity, int timeoutMs) = 0;
   // Puts the bytes on the screen at once, in one write where the system allows.
   virtual void WriteOutput(const uint8_t* bytes, int count) = 0;
   // Drops the keys typed ahead and not yet read.
   virtual void DiscardInput() = 0;
   // True once per keyboard break (the interrupt signal) since the last call.
-  virtual bool TakeBreak() = 0;
+  virtual bool BreakSignalled() = 0;
   // True once per change of the terminal's size since the last call, with the new size.
-  virtual bool TakeResize(int& columns, int& rows) = 0;
-  // Gives the terminal back as it was found: colours, autowrap and modes. Safe to call twice.
+  virtual bool ResizeSignalled(int& columns, int& rows) = 0;
+  // Notes whether the terminal's cursor stands in column 1, so that giving the terminal back
+  // (from a signal too) knows whether a fresh line is owed.
+  virtual void NoteCursorAtLineStart(bool atLineStart) = 0;
+  // Gives the terminal back as it was found: colours, autowrap, a fresh line when owed, then
+  // the modes. Safe to call twice.
   virtual void Release() = 0;
 };
+
+// What the platform found when it opened its terminal: the facts the console starts from.
+struct TerminalFacts {
+  Device* device;
+  OutputStyle style;
+  int columns;  // the screen's size
+  int rows;
+  const char* codeset;           // the terminal's character set, as the C library names it
+  bool standardOutputIsConsole;  // standard output shows on the console's own screen
+  const OutputCapabilities* capabilities;
+};
+
+// Opens the platform's terminal (modes, size, signals, the locale's codeset) and reports what
+// it found; from then on the terminal is given back on every way out of the process.
+TerminalFacts OpenTerminal();
 
 }  // namespace console

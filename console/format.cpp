@@ -73,7 +73,7 @@ NumberText FormatInteger(int32_t value) {
   return text;
 }
 
-NumberText FormatReal(Real value, int decimals) {
+NumberText FormatReal(double value, int decimals) {
   NumberText text{{}, 0};
   if (decimals > kMaxDecimals) decimals = kMaxDecimals;
   if (decimals < 0) decimals = 0;

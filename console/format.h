@@ -5,9 +5,6 @@
 
 namespace console {
 
-// The floating-point type of decimal values; IEEE double has the 40 significant bits needed.
-using Real = double;
-
 // Room for the longest form: a sign, eleven integer digits, a point and eleven decimals.
 inline constexpr int kNumberTextSize = 32;
 
@@ -21,7 +18,7 @@ NumberText FormatInteger(int32_t value);
 
 // Fixed notation with `decimals` places (11 at most), rounded half away from zero on
 // twelve significant digits.
-NumberText FormatReal(Real value, int decimals);
+NumberText FormatReal(double value, int decimals);
 
 // Reads a token: an optional sign, then decimal digits or "$" and hexadecimal digits.
 // Returns false for anything else or a value outside 32 bits.

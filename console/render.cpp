@@ -49,10 +49,10 @@ int BackgroundCode(TextAttribute attr) {
 void SetPen(TerminalView& view, Frame& frame, TextAttribute attr) {
   if (view.pen == attr) return;
   if (view.pen < 0) {
-    frame.size += AttributeSequence(attr, frame.bytes + frame.size);
+    frame.size += AttributeSequence(*view.can, attr, frame.bytes + frame.size);
   } else {
     auto pen = static_cast<TextAttribute>(view.pen);
-    Put(frame, "\x1b[");
+    Put(frame, view.can->introducer);
     bool first = true;
     auto param = [&](int n) {
       if (!first) Put(frame, ";");
@@ -75,12 +75,12 @@ void MoveCursor(TerminalView& view, Frame& frame, int column, int row) {
     Put(frame, "\r");
   } else if (known && column == 1 && row == view.row + 1) {
     Put(frame, "\r\n");
-  } else if (known && row == view.row && column > view.column) {
-    Put(frame, "\x1b[");
+  } else if (known && row == view.row && column > view.column && view.can->cursorForward) {
+    Put(frame, view.can->introducer);
     if (column - view.column > 1) PutNumber(frame, column - view.column);
     Put(frame, "C");
   } else {
-    Put(frame, "\x1b[");
+    Put(frame, view.can->introducer);
     PutNumber(frame, row);
     Put(frame, ";");
     PutNumber(frame, column);
@@ -99,7 +99,7 @@ void BlankView(TerminalView& view, int columns, int fromRow, int toRow, TextAttr
 void ClearTerminal(const ScreenModel& screen, TerminalView& view, Frame& frame,
                    TextAttribute attr) {
   SetPen(view, frame, attr);
-  Put(frame, "\x1b[2J");
+  Put(frame, view.can->clearScreen);
   BlankView(view, screen.columns, 1, screen.rows, attr);
 }
 
@@ -109,7 +109,10 @@ void RenderScroll(ScreenModel& screen, TerminalView& view, Frame& frame) {
   int n = std::min(screen.scrolled, screen.rows);
   MoveCursor(view, frame, 1, screen.rows);
   SetPen(view, frame, screen.attr);
-  for (int i = 0; i < n; ++i) Put(frame, "\n\x1b[2K");
+  for (int i = 0; i < n; ++i) {
+    Put(frame, "\n");
+    Put(frame, view.can->eraseLine);
+  }
   for (int r = n + 1; r <= screen.rows; ++r)
     std::copy_n(view.shown[r - 1], screen.columns, view.shown[r - 1 - n]);
   BlankView(view, screen.columns, screen.rows - n + 1, screen.rows, screen.attr);
@@ -142,8 +145,10 @@ void Repaint(const ScreenModel& screen, TerminalView& view, Frame& frame) {
   view.repaint = false;
 }
 
-bool Clipped(const ScreenModel& screen, const TerminalView& view) {
-  return view.columns < screen.columns || view.rows < screen.rows;
+// Whether the terminal's size differs from the screen's in either direction: its scrolling
+// then no longer matches the screen's.
+bool SizeDiffers(const ScreenModel& screen, const TerminalView& view) {
+  return view.columns != screen.columns || view.rows != screen.rows;
 }
 
 void RenderCell(const ScreenModel& screen, TerminalView& view, const Charset& charset, Frame& frame,
@@ -169,8 +174,8 @@ void RenderCell(const ScreenModel& screen, TerminalView& view, const Charset& ch
 
 }  // namespace
 
-int AttributeSequence(TextAttribute attr, uint8_t* out) {
-  char text[24];
+int AttributeSequence(const OutputCapabilities& can, TextAttribute attr, uint8_t* out) {
+  char text[32];
   int n = 0;
   auto put = [&](const char* s) {
     while (*s != '\0') text[n++] = *s++;
@@ -179,7 +184,8 @@ int AttributeSequence(TextAttribute attr, uint8_t* out) {
     if (v >= 10) text[n++] = static_cast<char>('0' + v / 10);
     text[n++] = static_cast<char>('0' + v % 10);
   };
-  put("\x1b[0;");
+  put(can.introducer);
+  put("0;");
   putNumber(ForegroundCode(attr));
   put(";");
   putNumber(BackgroundCode(attr));
@@ -189,7 +195,9 @@ int AttributeSequence(TextAttribute attr, uint8_t* out) {
   return n;
 }
 
-void AssumeBlankView(TerminalView& view, const ScreenModel& screen, TextAttribute attr) {
+void AssumeBlankView(TerminalView& view, const ScreenModel& screen, TextAttribute attr,
+                     const OutputCapabilities& can) {
+  view.can = &can;
   BlankView(view, screen.columns, 1, screen.rows, attr);
   view.columns = screen.columns;
   view.rows = screen.rows;
@@ -200,8 +208,8 @@ void AssumeBlankView(TerminalView& view, const ScreenModel& screen, TextAttribut
 }
 
 void RenderChanges(ScreenModel& screen, TerminalView& view, const Charset& charset, Frame& frame) {
-  // A terminal smaller than the screen cannot scroll along with it: draw it anew.
-  if (screen.scrolled > 0 && Clipped(screen, view)) view.repaint = true;
+  // A terminal of another size cannot scroll along with the screen: draw it anew.
+  if (screen.scrolled > 0 && SizeDiffers(screen, view)) view.repaint = true;
   if (view.repaint) {
     Repaint(screen, view, frame);
   } else {
@@ -217,7 +225,7 @@ void RenderChanges(ScreenModel& screen, TerminalView& view, const Charset& chars
       if (!LooksSame(CellAt(screen, c, r), view.shown[r - 1][c - 1]))
         RenderCell(screen, view, charset, frame, c, r);
   // Bells within one operation sound as one.
-  if (screen.bells > 0) Put(frame, "\a");
+  if (screen.bells > 0) Put(frame, view.can->bell);
   screen.bells = 0;
   MoveCursor(view, frame, std::min(screen.column, columns), std::min(screen.row, rows));
 }

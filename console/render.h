@@ -1,13 +1,13 @@
 // Makes a terminal show the screen model, sending only what changed.
 //
-// Escape sequences used (ECMA-48): CUP "ESC [ row ; col H", CUF "ESC [ n C",
-// SGR "ESC [ 0 ; fg ; bg (; 5) m" and its parts (5 blink, 25 steady, 30-37 and 90-97
-// foreground, 40-47 background), ED "ESC [ 2 J", EL "ESC [ 2 K", CR, LF, BEL;
-// and the DEC private mode 7 (autowrap) off while the program runs.
+// Sequences used, all from the terminal's table of output capabilities: CUP "row ; col H",
+// CUF "n C", SGR "0 ; fg ; bg (; 5) m" and its parts (5 blink, 25 steady, 30-37 and 90-97
+// foreground, 40-47 background), ED 2 (clear), EL 2 (erase a line), BEL; and CR and LF.
 #pragma once
 
 #include <cstdint>
 
+#include "console/capabilities.h"
 #include "console/charset.h"
 #include "console/screen.h"
 
@@ -15,6 +15,7 @@ namespace console {
 
 // What the terminal is known to show.
 struct TerminalView {
+  const OutputCapabilities* can;  // the sequences the terminal understands
   Cell shown[kMaxRows][kMaxColumns];
   int columns;  // the terminal's size: the part of the screen it can show
   int rows;
@@ -33,12 +34,14 @@ struct Frame {
   int size;
 };
 
-// The SGR sequence for `attr`: PC colours onto the 16 standard terminal colours, blink as 5.
-int AttributeSequence(TextAttribute attr, uint8_t* out);
+// The whole SGR sequence for `attr`: PC colours onto the 16 standard terminal colours,
+// blink as 5; returns its length.
+int AttributeSequence(const OutputCapabilities& can, TextAttribute attr, uint8_t* out);
 
-// Takes the view as a terminal of the screen's size showing a blank screen in `attr`, with
-// the cursor and pen unknown.
-void AssumeBlankView(TerminalView& view, const ScreenModel& screen, TextAttribute attr);
+// Takes the view as a terminal of the screen's size, with capabilities `can`, showing a blank
+// screen in `attr`, with the cursor and pen unknown.
+void AssumeBlankView(TerminalView& view, const ScreenModel& screen, TextAttribute attr,
+                     const OutputCapabilities& can);
 
 // Appends to `frame` what makes the terminal show `screen`, and updates `view` to match;
 // clears the model's change marks.

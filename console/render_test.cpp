@@ -17,7 +17,7 @@ class RenderTest : public ::testing::Test {
   void SetUp() override {
     BuildUtf8Charset(charset);
     ResetScreen(screen, 80, 25, kStartAttribute);
-    AssumeBlankView(view, screen, kStartAttribute);
+    AssumeBlankView(view, screen, kStartAttribute, kEcma48Terminal);
     terminal.Feed("\x1b[?7l");  // autowrap off, as the console sets it
   }
 

@@ -1,16 +1,17 @@
-// The run-time error model: the pending code, CheckIo, and the ways the process ends.
-#include <unistd.h>
+#include "console/runtime.h"
 
 #include <cstdlib>
 
+#include "console/charset.h"
 #include "console/console.h"
-#include "console/internal.h"
+#include "console/device.h"
+#include "console/filesystem.h"
+#include "console/textfile.h"
 
 namespace console {
-
-uint16_t PendingIoError;
-
 namespace {
+
+Charset terminalCharset;
 
 // A 16-bit hash of the file's own name, so that a site's place does not depend on the
 // folder it was built in.
@@ -29,6 +30,13 @@ void PutHex4(char* out, uint16_t v) {
 }
 
 }  // namespace
+
+void InitConsole() {
+  TerminalFacts facts = OpenTerminal();
+  BuildCharset(terminalCharset, facts.codeset);
+  StartTextFiles(PlatformFileSystem(), terminalCharset, facts.standardOutputIsConsole);
+  StartConsole(facts, terminalCharset);
+}
 
 uint32_t SiteLocation(const char* file, int line) {
   return (static_cast<uint32_t>(FileHash(file)) << 16) | (static_cast<uint32_t>(line) & 0xFFFF);
@@ -54,19 +62,15 @@ ErrorMessage FormatRuntimeError(uint16_t code, uint32_t location) {
 }
 
 void RuntimeErrorStop(uint16_t code, uint32_t location) {
-  internal::CloseConsole();
+  CloseConsole();
   ErrorMessage m = FormatRuntimeError(code, location);
   // To standard output itself, not through the console, which is closed by now.
-  for (int done = 0; done < m.size;) {
-    ssize_t n = write(STDOUT_FILENO, m.chars + done, static_cast<size_t>(m.size - done));
-    if (n <= 0) break;
-    done += static_cast<int>(n);
-  }
+  WriteStandardOutput(reinterpret_cast<const uint8_t*>(m.chars), m.size);
   std::exit(code);
 }
 
 void EndProgram(uint8_t status) {
-  internal::CloseConsole();
+  CloseConsole();
   std::exit(status);
 }
 

@@ -1,28 +1,49 @@
-// Reads and writes on streams: the typed line of ConsoleInput, the screen, open text files.
+#include "console/streams.h"
+
 #include <algorithm>
 
 #include "console/console.h"
+#include "console/format.h"
+#include "console/runtime.h"
 
 namespace console {
 namespace {
 
 constexpr uint16_t kInvalidNumber = 106;
 constexpr uint16_t kNotOpenForInput = 104;
+constexpr uint16_t kReadPastEnd = 100;
 constexpr int kMaxToken = 32;
 constexpr uint8_t kCarriageReturn = 13;
 constexpr uint8_t kLineFeed = 10;
 
+// The console shows the bytes of a file bound to it; any other file buffers them.
+void PutBytes(TextFile& file, const uint8_t* bytes, int count) {
+  if (file.binding != Binding::Console) {
+    PutFileBytes(file, bytes, count);
+  } else if (AcceptsOutput(file)) {
+    PutConsoleBytes(bytes, count);
+  }
+}
+
+void EndOperation(TextFile& file) {
+  if (file.binding != Binding::Console) {
+    EndFileOperation(file);
+  } else if (file.state == FileState::OpenForOutput) {
+    EndConsoleOutput();
+  }
+}
+
 void WriteBlanks(TextFile& file, int count) {
   static constexpr uint8_t kBlanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                           ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  for (; count > 0; count -= 16) PutFileBytes(file, kBlanks, std::min(count, 16));
+  for (; count > 0; count -= 16) PutBytes(file, kBlanks, std::min(count, 16));
 }
 
 // One output operation: the value right-aligned in `width`, then shown or passed on.
 void WriteField(TextFile& file, const uint8_t* bytes, int size, int width) {
   WriteBlanks(file, width - size);
-  PutFileBytes(file, bytes, size);
-  EndFileOperation(file);
+  PutBytes(file, bytes, size);
+  EndOperation(file);
 }
 
 void WriteNumberText(TextFile& file, const NumberText& text, int width) {
@@ -41,8 +62,14 @@ bool LineUsedUp(const TextFile& file) {
   return file.position >= file.fill;
 }
 
+// A new typed line; a line that can never come stops with reading past the end of input.
+void ReadNewLine() {
+  if (!ReadConsoleLine())
+    RuntimeErrorStop(kReadPastEnd, SiteLocation(__builtin_FILE(), __builtin_LINE()));
+}
+
 void ReadLineIfUsedUp(TextFile& file) {
-  if (LineUsedUp(file)) ReadConsoleLine();
+  if (LineUsedUp(file)) ReadNewLine();
 }
 
 }  // namespace
@@ -59,7 +86,7 @@ void WriteInteger(TextFile& file, int32_t value, int16_t width) {
   WriteNumberText(file, FormatInteger(value), width);
 }
 
-void WriteReal(TextFile& file, Real value, int16_t width, int16_t decimals) {
+void WriteReal(TextFile& file, double value, int16_t width, int16_t decimals) {
   WriteNumberText(file, FormatReal(value, decimals), width);
 }
 
@@ -99,7 +126,7 @@ void ReadText(TextFile& file, ShortText& text, int maxLength) {
 void ReadLineEnd(TextFile& file) {
   if (!ReadAllowed(file)) return;
   if (LineUsedUp(file)) {
-    ReadConsoleLine();
+    ReadNewLine();
     file.position = file.fill;
     return;
   }

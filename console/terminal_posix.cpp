@@ -9,7 +9,6 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
-#include <strings.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -19,16 +18,15 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
-#include "console/console.h"
-#include "console/internal.h"
+#include "console/device.h"
+#include "console/screen.h"
 
 namespace console {
 
 namespace {
 
-constexpr char kEnterDrawing[] = "\x1b[?7l";
-constexpr char kLeaveDrawing[] = "\x1b[0m\x1b[?7h";
 constexpr cc_t kBreakCharacter = 0x1C;  // Ctrl-backslash
 
 // Everything the signal handlers touch: plain values set before any handler is installed.
@@ -44,7 +42,9 @@ struct PosixTerminal {
   volatile sig_atomic_t active = 0;  // taken over and not yet given back
   volatile sig_atomic_t breakPending = 0;
   volatile sig_atomic_t resizePending = 0;
+  volatile sig_atomic_t freshLineOwed = 0;  // the terminal's cursor is not in column 1
   bool inputEnded = false;
+  const OutputCapabilities* can = &kEcma48Terminal;
 };
 
 PosixTerminal t;
@@ -59,28 +59,30 @@ void WriteAll(int fd, const char* bytes, size_t count) {
   }
 }
 
-template <size_t N>
-void WriteLiteral(int fd, const char (&text)[N]) {
-  WriteAll(fd, text, N - 1);
+void WriteText(int fd, const char* text) {
+  WriteAll(fd, text, strlen(text));
 }
 
-// Async-signal-safe: colours, autowrap, a fresh line, then the saved modes.
+// Async-signal-safe: colours, autowrap, a fresh line when owed, then the saved modes.
 void GiveBack() {
   if (t.active == 0) return;
   t.active = 0;
   int savedErrno = errno;
   if (t.drawn) {
-    WriteLiteral(t.outputFd, kLeaveDrawing);
-    if (internal::cursorAtLineStart == 0) WriteLiteral(t.outputFd, "\r\n");
-    internal::cursorAtLineStart = 1;
+    WriteText(t.outputFd, t.can->attributesOff);
+    WriteText(t.outputFd, t.can->autowrapOn);
+    if (t.freshLineOwed != 0) WriteText(t.outputFd, "\r\n");
+  } else if (t.freshLineOwed != 0) {
+    WriteText(t.outputFd, "\n");
   }
+  t.freshLineOwed = 0;
   if (t.rawMode) tcsetattr(t.inputFd, TCSANOW, &t.saved);
   errno = savedErrno;
 }
 
 void TakeOver() {
   if (t.rawMode) tcsetattr(t.inputFd, TCSANOW, &t.raw);
-  if (t.drawn) WriteLiteral(t.outputFd, kEnterDrawing);
+  if (t.drawn) WriteText(t.outputFd, t.can->autowrapOff);
   t.active = 1;
 }
 
@@ -193,14 +195,16 @@ struct PosixDevice final : Device {
     if (t.inputEnded) return kEndOfInput;
     pollfd fds[2] = {{t.inputFd, POLLIN, 0}, {t.wakeRead, POLLIN, 0}};
     int ready = poll(fds, t.wakeRead >= 0 ? 2 : 1, timeoutMs);
-    if (ready <= 0) return kTimedOut;
+    if (ready < 0) return kInterrupted;
+    if (ready == 0) return kTimedOut;
     if (fds[1].revents != 0) {
       DrainWakePipe();
-      return kTimedOut;
+      return kInterrupted;
     }
     ssize_t n = read(t.inputFd, buffer, static_cast<size_t>(capacity));
     if (n > 0) return static_cast<int>(n);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return kTimedOut;
+    if (n < 0 && errno == EINTR) return kInterrupted;
+    if (n < 0 && errno == EAGAIN) return kTimedOut;
     // End of a pipe or file, or a terminal hung up.
     t.inputEnded = true;
     return kEndOfInput;
@@ -214,46 +218,36 @@ struct PosixDevice final : Device {
     if (isatty(t.inputFd)) tcflush(t.inputFd, TCIFLUSH);
   }
 
-  bool TakeBreak() override {
+  bool BreakSignalled() override {
     if (t.breakPending == 0) return false;
     t.breakPending = 0;
     return true;
   }
 
-  bool TakeResize(int& columns, int& rows) override {
+  bool ResizeSignalled(int& columns, int& rows) override {
     if (t.resizePending == 0) return false;
     t.resizePending = 0;
     ScreenSize(t.outputFd, columns, rows);
     return true;
   }
 
+  void NoteCursorAtLineStart(bool atLineStart) override { t.freshLineOwed = atLineStart ? 0 : 1; }
+
   void Release() override { GiveBack(); }
 };
 
 PosixDevice device;
-Charset charset;
 
-// The terminal's character set, as the locale names it. A name that spells out UTF-8, or
-// the plain C locale, needs no locale data loaded; any other asks the C library.
+// The terminal's character set, as the locale names it.
 const char* LocaleCodeset() {
-  const char* name = nullptr;
-  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    name = getenv(variable);
-    if (name != nullptr && name[0] != '\0') break;
-  }
-  if (name == nullptr || name[0] == '\0' || strcmp(name, "C") == 0 || strcmp(name, "POSIX") == 0)
-    return "UTF-8";
-  const char* dot = strchr(name, '.');
-  if (dot != nullptr && (strncasecmp(dot, ".UTF-8", 6) == 0 || strncasecmp(dot, ".utf8", 5) == 0))
-    return "UTF-8";
   setlocale(LC_CTYPE, "");
   return nl_langinfo(CODESET);
 }
 
 }  // namespace
 
-void InitConsole() {
-  BuildCharset(charset, LocaleCodeset());
+TerminalFacts OpenTerminal() {
+  const char* codeset = LocaleCodeset();
   OpenWakePipe();
   bool standardOutputIsConsole = true;
   int columns = kDefaultColumns;
@@ -277,8 +271,10 @@ void InitConsole() {
   InstallSignals();
   std::atexit(GiveBack);
   TakeOver();
-  InitConsoleOn(device, t.drawn ? OutputStyle::Drawn : OutputStyle::Plain, columns, rows, charset,
-                standardOutputIsConsole);
+  return {&device, t.drawn ? OutputStyle::Drawn : OutputStyle::Plain,
+          columns, rows,
+          codeset, standardOutputIsConsole,
+          t.can};
 }
 
 }  // namespace console

@@ -1,17 +1,13 @@
 #include "console/textfile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include "console/console.h"
-#include "console/internal.h"
-
 namespace console {
+
+uint16_t PendingIoError;
+
 namespace {
 
 // Codes of the file system's failures that the program reports itself.
@@ -20,7 +16,7 @@ constexpr uint16_t kNotOpenForOutput = 105;
 constexpr uint16_t kDiskFull = 101;
 
 struct ErrorMapping {
-  int systemError;
+  SystemError systemError;
   uint16_t code;
 };
 
@@ -32,10 +28,18 @@ constexpr ErrorMapping kErrorTable[] = {
 };
 constexpr uint16_t kGeneralFailure = 162;
 
+struct TextFiles {
+  FileSystem* files;
+  const Charset* nameCharset;
+  bool standardOutputIsConsole;
+};
+
+TextFiles g;
+
 // The name as the file system sees it: in the terminal's encoding, like the name typed.
 const char* SystemPath(const ShortText& name) {
   static char path[kShortTextCapacity * kMaxEncodedBytes + 1];
-  const Charset& charset = internal::TerminalCharset();
+  const Charset& charset = *g.nameCharset;
   int n = 0;
   for (int i = 0; i < name.length; ++i) {
     uint8_t b = name.bytes[i];
@@ -54,61 +58,49 @@ const char* SystemPath(const ShortText& name) {
 void WriteOut(TextFile& file) {
   int done = 0;
   while (done < file.fill && PendingIoError == 0) {
-    ssize_t n = write(file.descriptor, file.buffer + done, static_cast<size_t>(file.fill - done));
-    if (n > 0) {
-      done += static_cast<int>(n);
-    } else if (n == 0) {
+    int written = 0;
+    SystemError error = g.files->Write(file.handle, file.buffer + done, file.fill - done, written);
+    if (error != 0) {
+      FailIo(IoErrorCode(error));
+    } else if (written == 0) {
       FailIo(kDiskFull);
-    } else if (errno != EINTR) {
-      FailIo(IoErrorCode(errno));
     }
+    done += written;
   }
   file.fill = 0;
 }
 
-// A missing file, or a missing directory on its path: the program tells the two apart.
-uint16_t MissingCode(const char* path) {
-  static char folder[kShortTextCapacity * kMaxEncodedBytes + 1];
-  const char* slash = std::strrchr(path, '/');
-  if (slash == nullptr) return IoErrorCode(ENOENT);
-  auto length = static_cast<size_t>(slash - path);
-  std::memcpy(folder, path, length);
-  folder[length == 0 ? 1 : length] = '\0';
-  if (length == 0) folder[0] = '/';
-  struct stat info {};
-  bool folderExists = stat(folder, &info) == 0 && S_ISDIR(info.st_mode);
-  return folderExists ? IoErrorCode(ENOENT) : IoErrorCode(ENOTDIR);
-}
-
-void OpenForOutput(TextFile& file, int flags) {
+void OpenForOutput(TextFile& file, bool create) {
   if (PendingIoError != 0) return;
   if (file.state != FileState::Closed) CloseFile(file);
   file.fill = 0;
   file.position = 0;
   if (file.name.length == 0) {
-    file.binding = internal::StandardOutputIsConsole() ? Binding::Console : Binding::StandardOutput;
-    file.descriptor = STDOUT_FILENO;
+    file.binding = g.standardOutputIsConsole ? Binding::Console : Binding::StandardOutput;
+    file.handle = g.files->StandardOutput();
     file.state = FileState::OpenForOutput;
     return;
   }
   const char* path = SystemPath(file.name);
-  int fd;
-  do {
-    fd = open(path, flags | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    FailIo(errno == ENOENT ? MissingCode(path) : IoErrorCode(errno));
+  FileHandle handle = -1;
+  SystemError error = create ? g.files->Create(path, handle) : g.files->OpenForAppend(path, handle);
+  if (error != 0) {
+    FailIo(IoErrorCode(error));
     file.state = FileState::Closed;
     return;
   }
-  struct stat info {};
-  bool device = fstat(fd, &info) == 0 && S_ISCHR(info.st_mode);
+  bool device = g.files->KindOf(handle) == FileKind::CharacterDevice;
   file.binding = device ? Binding::Device : Binding::Disk;
-  file.descriptor = fd;
+  file.handle = handle;
   file.state = FileState::OpenForOutput;
 }
 
 }  // namespace
+
+void StartTextFiles(FileSystem& files, const Charset& nameCharset, bool standardOutputIsConsole) {
+  g = {&files, &nameCharset, standardOutputIsConsole};
+  PendingIoError = 0;
+}
 
 ShortText ToShortText(TextView text) {
   ShortText result;
@@ -121,7 +113,7 @@ bool TextEquals(const ShortText& a, TextView b) {
   return a.length == b.size && std::equal(a.bytes, a.bytes + a.length, b.data);
 }
 
-uint16_t IoErrorCode(int systemError) {
+uint16_t IoErrorCode(SystemError systemError) {
   for (const ErrorMapping& row : kErrorTable)
     if (row.systemError == systemError) return row.code;
   return kGeneralFailure;
@@ -135,17 +127,17 @@ void AssignFile(TextFile& file, const ShortText& name) {
   file.name = name;
   file.state = FileState::Closed;
   file.binding = Binding::Disk;
-  file.descriptor = -1;
+  file.handle = -1;
   file.fill = 0;
   file.position = 0;
 }
 
 void RewriteFile(TextFile& file) {
-  OpenForOutput(file, O_CREAT | O_TRUNC);
+  OpenForOutput(file, true);
 }
 
 void AppendFile(TextFile& file) {
-  OpenForOutput(file, O_APPEND);
+  OpenForOutput(file, false);
 }
 
 void CloseFile(TextFile& file) {
@@ -155,24 +147,23 @@ void CloseFile(TextFile& file) {
     return;
   }
   if (file.binding != Binding::Console) WriteOut(file);
-  bool ownDescriptor = file.binding == Binding::Disk || file.binding == Binding::Device;
+  bool ownHandle = file.binding == Binding::Disk || file.binding == Binding::Device;
   file.state = FileState::Closed;
-  if (!ownDescriptor) return;
-  // Linux releases the descriptor even when close reports EINTR.
-  if (close(file.descriptor) != 0 && errno != EINTR) FailIo(IoErrorCode(errno));
-  file.descriptor = -1;
+  if (!ownHandle) return;
+  SystemError error = g.files->Close(file.handle);
+  if (error != 0) FailIo(IoErrorCode(error));
+  file.handle = -1;
+}
+
+bool AcceptsOutput(TextFile& file) {
+  if (PendingIoError != 0) return false;
+  if (file.state == FileState::OpenForOutput) return true;
+  FailIo(kNotOpenForOutput);
+  return false;
 }
 
 void PutFileBytes(TextFile& file, const uint8_t* bytes, int count) {
-  if (PendingIoError != 0) return;
-  if (file.state != FileState::OpenForOutput) {
-    FailIo(kNotOpenForOutput);
-    return;
-  }
-  if (file.binding == Binding::Console) {
-    internal::PutConsoleBytes(bytes, count);
-    return;
-  }
+  if (!AcceptsOutput(file)) return;
   for (int i = 0; i < count && PendingIoError == 0; ++i) {
     file.buffer[file.fill++] = bytes[i];
     if (file.fill == kFileBufferSize) WriteOut(file);
@@ -180,11 +171,16 @@ void PutFileBytes(TextFile& file, const uint8_t* bytes, int count) {
 }
 
 void EndFileOperation(TextFile& file) {
-  if (file.state != FileState::OpenForOutput) return;
-  if (file.binding == Binding::Console) {
-    internal::EndConsoleOutput();
-  } else if (file.binding != Binding::Disk && PendingIoError == 0) {
-    WriteOut(file);
+  if (file.state != FileState::OpenForOutput || PendingIoError != 0) return;
+  if (file.binding != Binding::Disk) WriteOut(file);
+}
+
+void WriteStandardOutput(const uint8_t* bytes, int count) {
+  FileHandle out = g.files->StandardOutput();
+  for (int done = 0; done < count;) {
+    int written = 0;
+    if (g.files->Write(out, bytes + done, count - done, written) != 0 || written == 0) return;
+    done += written;
   }
 }
 

@@ -1,11 +1,18 @@
-// Text files and short texts: the report file, standard output, and the console streams.
+// Text files and short texts: the report file, standard output, and the console streams,
+// over the file-system interface. The console's two streams are TextFiles bound to the
+// console; writing their bytes is the console's business, not this file's.
 #pragma once
 
 #include <cstdint>
 
+#include "console/charset.h"
 #include "console/cp866.h"
+#include "console/filesystem.h"
 
 namespace console {
+
+// The code of the first failed operation since the last CheckIo; 0 when none failed.
+extern uint16_t PendingIoError;
 
 inline constexpr int kShortTextCapacity = 79;
 
@@ -38,29 +45,41 @@ struct TextFile {
   ShortText name;
   FileState state = FileState::Closed;
   Binding binding = Binding::Console;
-  int descriptor = -1;
+  FileHandle handle = -1;
   uint8_t buffer[kFileBufferSize] = {};
   int fill = 0;      // bytes in the buffer: output waiting, or the line typed
   int position = 0;  // the read position in a typed line
 };
 
+// Puts the text files on `files`; names are spelt in `nameCharset` (the terminal's, like the
+// name typed), and an empty name binds to the console when standard output shows there.
+void StartTextFiles(FileSystem& files, const Charset& nameCharset, bool standardOutputIsConsole);
+
 // Binds `file` to `name` and leaves it closed with an empty buffer; an empty name means
 // standard output.
 void AssignFile(TextFile& file, const ShortText& name);
-// Creates or empties the named file and opens it for output (mode 0666 less the umask).
+// Creates or empties the named file and opens it for output.
 void RewriteFile(TextFile& file);
 // Opens the existing named file for output at its end.
 void AppendFile(TextFile& file);
 // Writes out what is buffered and closes the file (standard output stays open).
 void CloseFile(TextFile& file);
 
-// Adds bytes to an open output file: to the screen, or to its buffer, written when it fills.
+// Whether output to `file` may go on: nothing failed, and it is open for output (else 105).
+bool AcceptsOutput(TextFile& file);
+// Adds bytes to an open output file not bound to the console: into its buffer, written out
+// when the buffer fills.
 void PutFileBytes(TextFile& file, const uint8_t* bytes, int count);
-// Ends one output operation: the console shows it, a device or standard output receives it.
+// Ends one output operation on a file not bound to the console: a character device or
+// standard output receives what is buffered.
 void EndFileOperation(TextFile& file);
 
+// Writes `bytes` to the process's standard output directly, ignoring PendingIoError; for
+// the run-time error message, which must get out whatever failed before.
+void WriteStandardOutput(const uint8_t* bytes, int count);
+
 // The program's code for an operating-system error number.
-uint16_t IoErrorCode(int systemError);
+uint16_t IoErrorCode(SystemError systemError);
 
 // Sets PendingIoError unless an earlier failure is pending.
 void FailIo(uint16_t code);

@@ -2,6 +2,8 @@
 
 #include "arith/digits.h"
 #include "console/console.h"
+#include "console/runtime.h"
+#include "console/streams.h"
 #include "dialogue/fields.h"
 #include "present/listing.h"
 #include "present/report.h"

@@ -1,6 +1,8 @@
 #include "dialogue/driver.h"
 
 #include "console/console.h"
+#include "console/runtime.h"
+#include "console/streams.h"
 #include "dialogue/demonstrations.h"
 #include "dialogue/fields.h"
 

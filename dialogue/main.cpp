@@ -1,5 +1,7 @@
 // The program's entry: start the console, then run the dialogue.
 #include "console/console.h"
+#include "console/runtime.h"
+#include "console/streams.h"
 #include "dialogue/driver.h"
 
 int main() {

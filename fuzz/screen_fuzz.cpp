@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   console::BuildUtf8Charset(charset);
   // The first two bytes choose the size, so small and odd screens are tried too.
   console::ResetScreen(screen, 1 + data[0] % 100, 1 + data[1] % 40, console::kStartAttribute);
-  console::AssumeBlankView(view, screen, console::kStartAttribute);
+  console::AssumeBlankView(view, screen, console::kStartAttribute, console::kEcma48Terminal);
   for (size_t i = 2; i < size; ++i) {
     uint8_t b = data[i];
     if (b == 0xFE && i + 1 < size) {

@@ -1,6 +1,8 @@
 #include "present/listing.h"
 
 #include "console/console.h"
+#include "console/runtime.h"
+#include "console/streams.h"
 
 namespace present {
 

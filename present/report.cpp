@@ -1,6 +1,8 @@
 #include "present/report.h"
 
-#include "console/console.h"
+#include "console/runtime.h"
+#include "console/streams.h"
+#include "console/textfile.h"
 
 namespace present {
 

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "console/runtime.h"
+#include "console/streams.h"
 
 using namespace console;
 

@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace testing_support {
@@ -12,8 +13,7 @@ int FakeDevice::ReadInput(uint8_t* buffer, int capacity, int /*timeoutMs*/) {
     buffer[0] = '\r';
     return 1;
   }
-  if (inputPosition >= input.size())
-    return endAfterInput ? console::kEndOfInput : console::kTimedOut;
+  if (inputPosition >= input.size()) return console::kEndOfInput;
   size_t n = std::min({chunk, input.size() - inputPosition, static_cast<size_t>(capacity)});
   std::memcpy(buffer, input.data() + inputPosition, n);
   inputPosition += n;
@@ -24,18 +24,18 @@ void FakeDevice::WriteOutput(const uint8_t* bytes, int count) {
   output.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
 }
 
-void FakeDevice::DiscardInput() {
-  ++discards;
-  inputPosition = input.size();
+void FakeDevice::Release() {
+  if (freshLineOwed) output += plain ? "\n" : "\r\n";
+  freshLineOwed = false;
 }
 
-bool FakeDevice::TakeBreak() {
+bool FakeDevice::BreakSignalled() {
   bool was = breakPending;
   breakPending = false;
   return was;
 }
 
-bool FakeDevice::TakeResize(int& newColumns, int& newRows) {
+bool FakeDevice::ResizeSignalled(int& newColumns, int& newRows) {
   bool was = resizePending;
   resizePending = false;
   newColumns = columns;
@@ -43,7 +43,44 @@ bool FakeDevice::TakeResize(int& newColumns, int& newRows) {
   return was;
 }
 
-namespace {
+bool MemoryFileSystem::Fails(console::SystemError& error) {
+  error = ++operations == failAt ? failWith : 0;
+  return error != 0;
+}
+
+console::SystemError MemoryFileSystem::Create(const char* path, console::FileHandle& handle) {
+  console::SystemError error = 0;
+  if (Fails(error)) return error;
+  files[path].clear();
+  open[handle = nextHandle++] = path;
+  return 0;
+}
+
+console::SystemError MemoryFileSystem::OpenForAppend(const char* path,
+                                                     console::FileHandle& handle) {
+  console::SystemError error = 0;
+  if (Fails(error)) return error;
+  if (files.count(path) == 0) return ENOENT;
+  open[handle = nextHandle++] = path;
+  return 0;
+}
+
+console::SystemError MemoryFileSystem::Write(console::FileHandle handle, const uint8_t* bytes,
+                                             int count, int& written) {
+  written = 0;
+  console::SystemError error = 0;
+  if (Fails(error)) return error;
+  std::string& file = handle == StandardOutput() ? standardOutput : files[open.at(handle)];
+  file.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
+  written = count;
+  return 0;
+}
+
+console::SystemError MemoryFileSystem::Close(console::FileHandle handle) {
+  open.erase(handle);
+  console::SystemError error = 0;
+  return Fails(error) ? error : 0;
+}
 
 const console::Charset& Utf8Charset() {
   static const console::Charset charset = [] {
@@ -54,10 +91,12 @@ const console::Charset& Utf8Charset() {
   return charset;
 }
 
-}  // namespace
-
-void StartConsole(FakeDevice& device, console::OutputStyle style) {
-  console::InitConsoleOn(device, style, 80, 25, Utf8Charset(), true);
+void StartConsole(FakeDevice& device, console::OutputStyle style, console::FileSystem* files) {
+  device.plain = style == console::OutputStyle::Plain;
+  console::StartTextFiles(files != nullptr ? *files : console::PlatformFileSystem(), Utf8Charset(),
+                          true);
+  console::TerminalFacts facts{&device, style, 80, 25, "UTF-8", true, &console::kEcma48Terminal};
+  console::StartConsole(facts, Utf8Charset());
 }
 
 std::string ScreenRow(int row) {

@@ -1,9 +1,15 @@
-// A terminal of the tests' own: keys from a string, the screen's bytes into another.
+// A terminal and a file system of the tests' own: keys from a string, the screen's bytes
+// into another, files in memory that can fail on request.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "console/console.h"
+#include "console/filesystem.h"
+#include "console/runtime.h"
+#include "console/streams.h"
+#include "console/textfile.h"
 
 namespace testing_support {
 
@@ -11,26 +17,54 @@ struct FakeDevice final : console::Device {
   std::string input;  // the bytes "typed", handed out `chunk` at a time
   size_t inputPosition = 0;
   size_t chunk = 4096;
-  bool endAfterInput = true;     // false: once the input is used up, reads time out
   bool enterAfterInput = false;  // once the input is used up, Enter for ever
   std::string output;
+  bool plain = true;  // the style the console was started in: how a fresh line is written
   bool breakPending = false;
   bool resizePending = false;
   int columns = 80;  // the terminal's size after a resize
   int rows = 25;
-  int discards = 0;
-  int releases = 0;
+  bool freshLineOwed = false;
 
   int ReadInput(uint8_t* buffer, int capacity, int timeoutMs) override;
   void WriteOutput(const uint8_t* bytes, int count) override;
-  void DiscardInput() override;
-  bool TakeBreak() override;
-  bool TakeResize(int& columns, int& rows) override;
-  void Release() override { ++releases; }
+  void DiscardInput() override { inputPosition = input.size(); }
+  bool BreakSignalled() override;
+  bool ResizeSignalled(int& columns, int& rows) override;
+  void NoteCursorAtLineStart(bool atLineStart) override { freshLineOwed = !atLineStart; }
+  void Release() override;
 };
 
-// Starts the console on `device`, 80 by 25, in the UTF-8 encoding.
-void StartConsole(FakeDevice& device, console::OutputStyle style = console::OutputStyle::Plain);
+// Files in memory, by path; the `failAt`-th operation (counted from 1 over every operation)
+// fails with `failWith`. A path whose folder is not in `folders` is a missing folder.
+struct MemoryFileSystem final : console::FileSystem {
+  std::map<std::string, std::string> files;
+  std::map<console::FileHandle, std::string> open;  // handle -> path
+  std::string standardOutput;
+  int operations = 0;
+  int failAt = 0;
+  int failWith = 0;
+  console::FileHandle nextHandle = 10;
+
+  console::SystemError Create(const char* path, console::FileHandle& handle) override;
+  console::SystemError OpenForAppend(const char* path, console::FileHandle& handle) override;
+  console::SystemError Write(console::FileHandle handle, const uint8_t* bytes, int count,
+                             int& written) override;
+  console::SystemError Close(console::FileHandle handle) override;
+  console::FileKind KindOf(console::FileHandle) override { return console::FileKind::Disk; }
+  console::FileHandle StandardOutput() override { return 1; }
+
+ private:
+  bool Fails(console::SystemError& error);
+};
+
+// The UTF-8 table, built once.
+const console::Charset& Utf8Charset();
+
+// Starts the console on `device`, 80 by 25, in the UTF-8 encoding, with the text files on
+// the real file system, or on `files` when given.
+void StartConsole(FakeDevice& device, console::OutputStyle style = console::OutputStyle::Plain,
+                  console::FileSystem* files = nullptr);
 
 // The text of screen row `row` (1-based) as UTF-8, trailing blanks removed.
 std::string ScreenRow(int row);

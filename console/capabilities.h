@@ -1,0 +1,37 @@
+// The terminal's output capabilities: which ECMA-48 sequences the renderer and the way out
+// may send, and what the terminal can show.
+//
+// The platform fills the table (from the terminal database, or the browser terminal's own),
+// so no file above the device writes an escape sequence of its own. Parameterised sequences
+// are the introducer, decimal parameters and a final byte; the table says which exist.
+#pragma once
+
+namespace console {
+
+struct OutputCapabilities {
+  // Fixed sequences; an empty text where the terminal lacks the capability.
+  const char* clearScreen;    // ED 2, in the current background where the terminal has bce
+  const char* eraseLine;      // EL 2
+  const char* autowrapOff;    // DECAWM reset: the screen model decides every wrap
+  const char* autowrapOn;     // DECAWM set, for the way out
+  const char* attributesOff;  // SGR 0, for the way out
+  const char* bell;           // BEL
+  // The control sequence introducer of CUP, CUF, CUB, CUU, CUD and SGR.
+  const char* introducer;
+  bool cursorAddress;          // CUP "row ; column H"; without it the screen is shown as plain text
+  bool cursorForward;          // CUF "n C"
+  bool cursorBack;             // CUB "n D"
+  bool cursorUp;               // CUU "n A"
+  bool cursorDown;             // CUD "n B"
+  bool brightColours;          // SGR 90-97 for the light foregrounds
+  bool blink;                  // SGR 5 and 25
+  bool backgroundColourErase;  // an erase paints the current background
+};
+
+// What nearly every terminal in use understands: the table used when nothing better is known.
+inline constexpr OutputCapabilities kEcma48Terminal = {
+    "\x1b[2J", "\x1b[2K", "\x1b[?7l", "\x1b[?7h", "\x1b[0m", "\a", "\x1b[", true,
+    true,      false,     false,      false,      true,      true, true,
+};
+
+}  // namespace console

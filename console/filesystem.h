@@ -1,0 +1,44 @@
+// The file system as the text files see it: create or empty, open for appending, write,
+// close, and tell a character device from a disk file; standard output is one of its files.
+//
+// Abstract so that it can be mocked out for tests. One implementation per platform
+// (filesystem_posix.cpp); failures are the platform's error numbers (errno), which the text
+// files turn into the program's codes with one table.
+#pragma once
+
+#include <cerrno>
+#include <cstdint>
+
+namespace console {
+
+// A file the file system opened for writing.
+using FileHandle = int;
+
+enum class FileKind : uint8_t { Disk, CharacterDevice };
+
+// What an operation left: 0 on success, else the error number.
+using SystemError = int;
+
+// The error number of a path whose folder does not exist, told apart from a missing file.
+inline constexpr SystemError kMissingFolderError = ENOTDIR;
+
+struct FileSystem {
+  virtual ~FileSystem() = default;
+  // Creates the file at `path`, or empties it, and opens it for writing.
+  virtual SystemError Create(const char* path, FileHandle& handle) = 0;
+  // Opens the existing file at `path` for writing at its end.
+  virtual SystemError OpenForAppend(const char* path, FileHandle& handle) = 0;
+  // Writes some of the bytes; `written` is how many were stored (0: the device is full).
+  virtual SystemError Write(FileHandle handle, const uint8_t* bytes, int count, int& written) = 0;
+  // Closes the handle, which is gone whatever the result.
+  virtual SystemError Close(FileHandle handle) = 0;
+  // Whether the open file is a character device (written at once) or a disk file (buffered).
+  virtual FileKind KindOf(FileHandle handle) = 0;
+  // The process's standard output, open for writing for the whole run; never closed.
+  virtual FileHandle StandardOutput() = 0;
+};
+
+// The platform's file system.
+FileSystem& PlatformFileSystem();
+
+}  // namespace console
