@@ -6,6 +6,8 @@
 #include <cmath>
 #include <string>
 
+#include "vectors.h"
+
 namespace arith {
 namespace {
 
@@ -175,14 +177,8 @@ uint32_t Pattern(const DigitVector& v) {
 // with the ends of the range, cover the carries densely.
 TEST(AddDigits, AgreesWithMachineAdditionOverTheAdmittedPairs) {
   static DigitVector vectors[62001];  // the vector of v at vectors[v + 31000]
-  for (int32_t value = -31000; value <= 31000; ++value) {
-    DigitVector magnitude{};
-    StartPosition start = 0;
-    EncodeMagnitude(value, magnitude, start);
-    DigitVector& v = vectors[value + 31000];
-    v = magnitude;
-    if (value < 0) NegateDigits(start, magnitude, v);
-  }
+  for (int32_t value = -31000; value <= 31000; ++value)
+    vectors[value + 31000] = testing_support::TwosComplementOf(value);
   auto next = [](int32_t x, int step) { return x < 31000 - step ? x + step : x + 1; };
   for (int32_t a = 0; a <= 31000; a = next(a, 7))
     for (int32_t b = 0; b <= 31000; b = next(b, 13))

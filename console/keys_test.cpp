@@ -5,17 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "fake_device.h"
+
 namespace console {
 namespace {
 
-const Charset& Utf8() {
-  static Charset charset = [] {
-    Charset c{};
-    BuildUtf8Charset(c);
-    return c;
-  }();
-  return charset;
-}
+constexpr auto& Utf8 = testing_support::Utf8Charset;
 
 DecodeResult Decode(const std::string& bytes, bool final, KeyDecoderState state = {}) {
   return DecodeKey(state, Utf8(), reinterpret_cast<const uint8_t*>(bytes.data()),

@@ -158,5 +158,30 @@ TEST_F(RenderTest, ATerminalSmallerThanTheScreenShowsWhatFits) {
   EXPECT_EQ(small.Row(10), std::string(40, 'l'));
 }
 
+TEST_F(RenderTest, ATerminalLargerThanTheScreenShowsItInTheTopLeftThroughScrolling) {
+  ClearModel(screen);
+  Put("first row");
+  Show();
+  VirtualTerminal large(40, 100);
+  large.Feed("\x1b[?7l");
+  ForgetView(view, 100, 40);
+  auto showLarge = [&] {
+    frame.size = 0;
+    RenderChanges(screen, view, charset, frame);
+    large.Feed(std::string(reinterpret_cast<char*>(frame.bytes), static_cast<size_t>(frame.size)));
+  };
+  showLarge();
+  EXPECT_EQ(large.Row(1), "first row");
+  for (int r = 2; r <= 30; ++r) {
+    Put("\r\nrow " + std::to_string(r));
+    showLarge();
+  }
+  // Rows 6 to 30 stand on the screen's 25 rows; below them the terminal stays blank.
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(large.Row(r), "row " + std::to_string(r + 5)) << r;
+  for (int r = 26; r <= 40; ++r) EXPECT_EQ(large.Row(r), "") << r;
+  EXPECT_EQ(large.CursorRow(), screen.row);
+  EXPECT_EQ(large.CursorColumn(), screen.column);
+}
+
 }  // namespace
 }  // namespace console

@@ -2,6 +2,8 @@
 // keys, write formats and the sticky pending error.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "console/console.h"
@@ -179,15 +181,20 @@ TEST(EndOfInput, TheLineEditorStopsWithCode100) {
 }
 
 TEST(KeyboardBreak, DiscardsKeysEchoesCaretCAndEndsWith255) {
+  // On its way out the child tells what reached the terminal and which typed keys were left.
+  static FakeDevice device;
   EXPECT_EXIT(
       {
-        FakeDevice device;
-        device.input = "12";
+        device.input = "12 34\r";
         device.breakPending = true;
         StartConsole(device);
+        std::atexit([] {
+          std::fprintf(stderr, "screen[%s] unread[%s]", device.output.c_str(),
+                       device.input.substr(device.inputPosition).c_str());
+        });
         ReadKey();
       },
-      testing::ExitedWithCode(255), "");
+      testing::ExitedWithCode(255), "screen\\[\\^C\n\\] unread\\[\\]");
 }
 
 TEST(RuntimeError, MessageForm) {

@@ -1,10 +1,15 @@
 #include "console/textfile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -37,19 +42,6 @@ class TextFileTest : public ::testing::Test {
   FakeDevice device;
   TextFile file;
 };
-
-TEST(IoErrorCode, SystemErrorsOntoTheProgramsCodes) {
-  struct Case {
-    int systemError;
-    uint16_t code;
-  } cases[] = {
-      {ENOENT, 2},  {ENOTDIR, 3},  {ELOOP, 3},    {ENAMETOOLONG, 3}, {EMFILE, 4},
-      {ENFILE, 4},  {EACCES, 5},   {EPERM, 5},    {EISDIR, 5},       {ETXTBSY, 5},
-      {EBUSY, 5},   {ENOSPC, 101}, {EDQUOT, 101}, {EFBIG, 101},      {EROFS, 150},
-      {ENXIO, 152}, {ENODEV, 152}, {EIO, 162},    {EINVAL, 162},     {EXDEV, 162},
-  };
-  for (const Case& c : cases) EXPECT_EQ(IoErrorCode(c.systemError), c.code) << c.systemError;
-}
 
 TEST_F(TextFileTest, RewriteCreatesOrEmptiesWithTheUsualMode) {
   std::string path = dir + "/report.txt";
@@ -95,7 +87,15 @@ TEST_F(TextFileTest, OpeningFailuresGiveTheirCodes) {
       {dir + "/no/such/dir.txt", false, 3},
       {dir, false, 5},
       {dir + "/" + std::string(79 - dir.size() - 1, 'n'), true, 2},
+      {dir + "/loop", false, 3},
+      {dir + "/socket", false, 152},
   };
+  ASSERT_EQ(symlink("loop", (dir + "/loop").c_str()), 0);
+  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s/socket", dir.c_str());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   for (const Case& c : cases) {
     PendingIoError = 0;
     AssignFile(file, Name(c.name));
@@ -105,6 +105,46 @@ TEST_F(TextFileTest, OpeningFailuresGiveTheirCodes) {
       RewriteFile(file);
     EXPECT_EQ(PendingIoError, c.code) << c.name;
     EXPECT_EQ(file.state, FileState::Closed) << "a failed open leaves it closed";
+  }
+  close(listener);
+  PendingIoError = 0;
+}
+
+TEST_F(TextFileTest, TooManyOpenFilesIs4) {
+  rlimit old{};
+  getrlimit(RLIMIT_NOFILE, &old);
+  int spare = open("/dev/null", O_RDONLY);  // the lowest free one: the limit leaves none
+  close(spare);
+  rlimit tight = old;
+  tight.rlim_cur = static_cast<rlim_t>(spare);
+  setrlimit(RLIMIT_NOFILE, &tight);
+  AssignFile(file, Name(dir + "/one.txt"));
+  RewriteFile(file);
+  setrlimit(RLIMIT_NOFILE, &old);
+  EXPECT_EQ(PendingIoError, 4);
+  PendingIoError = 0;
+}
+
+// Every operation of create, write and close failing in turn, with an error of each kind.
+TEST(TextFileFaults, EachOperationFailingGivesItsCode) {
+  struct Case {
+    int operation;
+    int error;
+    uint16_t code;
+  } cases[] = {{1, EACCES, 5}, {1, EMFILE, 4},   {1, EROFS, 150},
+               {2, EIO, 162},  {2, ENOSPC, 101}, {3, EIO, 162}};
+  for (const Case& c : cases) {
+    testing_support::MemoryFileSystem files;
+    files.failAt = c.operation;
+    files.failWith = c.error;
+    FakeDevice device;
+    StartConsole(device, OutputStyle::Plain, &files);
+    TextFile file;
+    AssignFile(file, ToShortText("r.txt"_cp866));
+    RewriteFile(file);
+    WriteText(file, "x"_cp866);  // buffered: written out at the close, operation 2
+    CloseFile(file);
+    EXPECT_EQ(PendingIoError, c.code) << "operation " << c.operation << ", errno " << c.error;
   }
   PendingIoError = 0;
 }

@@ -5,27 +5,25 @@
 namespace dialogue {
 namespace {
 
-TEST(OperandsInRange, EachOperandOnItsFull32BitValue) {
+// Each operand in turn takes the values at and just past both ends of its range, the others
+// staying at 5 7 -5 -7.
+TEST(OperandsInRange, EachOperandAtBothEndsOfItsRange) {
   struct Case {
-    int32_t a, b, c, d;
+    int32_t value;
     bool accepted;
-  } cases[] = {
-      {5, 7, -5, -7, true},
-      {0, 0, -1, -1, true},
-      {31000, 31000, -31000, -31000, true},
-      {31001, 7, -5, -7, false},
-      {5, 31001, -5, -7, false},
-      {-1, 7, -5, -7, false},
-      {5, 7, 0, -7, false},
-      {5, 7, -5, 0, false},
-      {5, 7, -31001, -7, false},
-      {5, 7, -5, -2147483647 - 1, false},
-      {2147483647, 7, -5, -7, false},
-      {5, 7, 5, -7, false},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(OperandsInRange(c.a, c.b, c.c, c.d), c.accepted)
-        << c.a << " " << c.b << " " << c.c << " " << c.d;
+  const Case nonNegative[] = {{0, true},      {31000, true},       {-1, false},
+                              {31001, false}, {2147483647, false}, {-2147483647 - 1, false}};
+  const Case negative[] = {{-1, true},      {-31000, true},      {0, false},
+                           {-31001, false}, {2147483647, false}, {-2147483647 - 1, false}};
+  for (int position = 0; position < 4; ++position) {
+    for (const Case& c : position < 2 ? nonNegative : negative) {
+      int32_t operands[4] = {5, 7, -5, -7};
+      operands[position] = c.value;
+      EXPECT_EQ(OperandsInRange(operands[0], operands[1], operands[2], operands[3]), c.accepted)
+          << "operand " << position + 1 << " = " << c.value;
+    }
+  }
 }
 
 }  // namespace

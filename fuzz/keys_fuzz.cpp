@@ -10,12 +10,7 @@
 
 namespace {
 
-const console::Charset& Utf8() {
-  static console::Charset charset;
-  static bool built = (console::BuildUtf8Charset(charset), true);
-  (void)built;
-  return charset;
-}
+constexpr auto& Utf8 = testing_support::Utf8Charset;
 
 void Check(bool ok) {
   if (!ok) std::abort();

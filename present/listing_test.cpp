@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "fake_device.h"
+#include "vectors.h"
 
 namespace present {
 namespace {
@@ -14,19 +15,12 @@ using testing_support::FakeDevice;
 using testing_support::ScreenRow;
 using testing_support::StartConsole;
 
-arith::DigitVector VectorOf(int32_t value) {
-  arith::DigitVector magnitude{}, v{};
-  arith::StartPosition start = 0;
-  arith::EncodeMagnitude(value, magnitude, start);
-  v = magnitude;
-  if (value < 0) arith::NegateDigits(start, magnitude, v);
-  return v;
-}
-
 // The vector that the demonstrations list with this heading: an operand, or a sum.
 arith::DigitVector ListedVector(int16_t left, int16_t right) {
-  arith::DigitVector sum = VectorOf(left);
-  if (right != 0) arith::AddDigits(VectorOf(left), VectorOf(right), 1, sum);
+  arith::DigitVector sum = testing_support::TwosComplementOf(left);
+  if (right != 0)
+    arith::AddDigits(testing_support::TwosComplementOf(left),
+                     testing_support::TwosComplementOf(right), 1, sum);
   return sum;
 }
 
@@ -61,9 +55,10 @@ TEST(ShowDigits, HeadingsAndDigits) {
 TEST(ShowDigits, ListingsFollowOnTheDigitsRow) {
   FakeDevice device;
   StartConsole(device);
-  ShowDigits(VectorOf(5), 5, 0, 1);
-  ShowDigits(VectorOf(0), 0, 0, 1);
-  ShowDigits(VectorOf(5), 5, 0, 1);  // 5 + 0 lists under the single-number heading
+  ShowDigits(testing_support::TwosComplementOf(5), 5, 0, 1);
+  ShowDigits(testing_support::TwosComplementOf(0), 0, 0, 1);
+  ShowDigits(testing_support::TwosComplementOf(5), 5, 0,
+             1);  // 5 + 0 lists under the single-number heading
   EXPECT_EQ(device.output,
             "  Число    5 в дополнительном коде: \n"
             "00000000000000000000000000000101  Число    0 в дополнительном коде: \n"

@@ -12,6 +12,7 @@
 #include "console/console.h"
 #include "fake_device.h"
 #include "files.h"
+#include "vectors.h"
 
 namespace present {
 namespace {
@@ -28,13 +29,9 @@ ShortText Text(const std::string& bytes) {
 }
 
 arith::DigitVector SumOf(int32_t a, int32_t b) {
-  arith::DigitVector x{}, y{}, sum{};
-  arith::StartPosition start = 0;
-  arith::EncodeMagnitude(a, x, start);
-  if (a < 0) arith::NegateDigits(start, x, x);
-  arith::EncodeMagnitude(b, y, start);
-  if (b < 0) arith::NegateDigits(start, y, y);
-  arith::AddDigits(x, y, start, sum);
+  arith::DigitVector sum{};
+  arith::AddDigits(testing_support::TwosComplementOf(a), testing_support::TwosComplementOf(b), 1,
+                   sum);
   return sum;
 }
 

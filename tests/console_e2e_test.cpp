@@ -11,7 +11,6 @@ namespace {
 
 using testing_support::PtyRun;
 using testing_support::RunOptions;
-using testing_support::SameModes;
 
 RunOptions Probe(const char* mode, bool stdoutApart = false) {
   RunOptions options;
@@ -20,15 +19,9 @@ RunOptions Probe(const char* mode, bool stdoutApart = false) {
   return options;
 }
 
-// Given back: the saved modes, autowrap on after the last time it went off, default colours.
 void ExpectTerminalGivenBack(const PtyRun& run) {
-  EXPECT_TRUE(SameModes(run.Modes(), run.modesAtStart)) << "terminal modes restored";
-  const std::string& out = run.output();
-  size_t off = out.rfind("\x1b[?7l");
-  size_t on = out.rfind("\x1b[?7h");
-  EXPECT_NE(off, std::string::npos);
-  EXPECT_TRUE(on != std::string::npos && on > off) << "autowrap switched back on";
-  EXPECT_TRUE(run.terminal().PenIsDefault()) << "colours reset";
+  EXPECT_NE(run.output().find("\x1b[?7l"), std::string::npos) << "autowrap was switched off";
+  EXPECT_EQ(testing_support::WhatIsNotGivenBack(run), "");
 }
 
 TEST(ConsoleOnATerminal, CyrillicColoursBlinkAndCursor) {

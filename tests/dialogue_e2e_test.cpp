@@ -258,7 +258,10 @@ TEST(Piped, OnePassFromAScriptGivesPlainText) {
 
 TEST(Piped, TheEndOfInput) {
   // At the closing prompt the end of input is a key that is not Enter: a normal end.
-  EXPECT_EQ(testing_support::RunPiped(DOPKOD_PROGRAM, "5 7\n-5 -7\n2\n", "/tmp").status, 0);
+  auto normal = testing_support::RunPiped(DOPKOD_PROGRAM, "5 7\n-5 -7\n2\n", "/tmp");
+  EXPECT_EQ(normal.status, 0);
+  EXPECT_TRUE(normal.output.ends_with("Для выхода из программы нажмите Esc\n")) << normal.output;
+  EXPECT_EQ(normal.output.find("Runtime error"), std::string::npos);
   // A line wanted and none left: a read past the end, never a loop.
   for (const char* input : {"", "5 7\n", "5 7\n-5 -7", "5 7\n-5 -7\n1\n"}) {
     auto result = testing_support::RunPiped(DOPKOD_PROGRAM, input, "/tmp");

@@ -3,8 +3,9 @@
    as one operation, and the DOPKOD_FAULT_AT-th fails with errno DOPKOD_FAULT_ERRNO (a close
    still closes, as on Linux). Each operation is logged to DOPKOD_FAULT_LOG as "open",
    "write N" (bytes stored) or "close", and the failing one as "fail". With
-   DOPKOD_SLOW_WRITES_MS each write to a terminal first waits that long, so that signals can
-   be sent while the program writes. */
+   DOPKOD_HOLD_WRITE_WITH=TEXT the first write to a terminal whose bytes hold TEXT waits, in
+   sigsuspend, until a signal has come, so that a test can send one while the program is in
+   the middle of writing. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -13,7 +14,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
+#include <signal.h>
 #include <unistd.h>
 
 typedef ssize_t (*WriteFn)(int, const void*, size_t);
@@ -102,12 +103,21 @@ int openat(int dir, const char* path, int flags, ...) {
   return Opened(path, ((OpenAtFn)Real("openat"))(dir, path, flags, mode));
 }
 
+static int held;
+
+/* Waits for a signal when this is the write to hold (once; the handler's own writes pass). */
+static void HoldIfAsked(int fd, const void* buffer, size_t count) {
+  const char* text = getenv("DOPKOD_HOLD_WRITE_WITH");
+  if (text == NULL || held || !isatty(fd) || memmem(buffer, count, text, strlen(text)) == NULL)
+    return;
+  held = 1;
+  sigset_t none;
+  sigemptyset(&none);
+  sigsuspend(&none);
+}
+
 ssize_t write(int fd, const void* buffer, size_t count) {
-  const char* slow = getenv("DOPKOD_SLOW_WRITES_MS");
-  if (slow != NULL && isatty(fd)) {
-    struct timespec pause = {0, atol(slow) * 1000000L};
-    nanosleep(&pause, NULL);
-  }
+  HoldIfAsked(fd, buffer, count);
   if (!IsWatched(fd)) return ((WriteFn)Real("write"))(fd, buffer, count);
   if (Fails()) {
     Log("fail write\n");

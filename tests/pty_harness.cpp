@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 
 namespace testing_support {
 namespace {
@@ -20,13 +21,16 @@ double Now() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-void ReadInto(int fd, std::string& out, VirtualTerminal* terminal) {
+// Reads what is there; false once the other end has closed for good.
+bool ReadInto(int fd, std::string& out, VirtualTerminal* terminal) {
   char buffer[4096];
   ssize_t n = read(fd, buffer, sizeof buffer);
-  if (n <= 0) return;
+  if (n < 0) return errno == EAGAIN || errno == EINTR;
+  if (n == 0) return false;
   std::string chunk(buffer, static_cast<size_t>(n));
   out += chunk;
   if (terminal != nullptr) terminal->Feed(chunk);
+  return true;
 }
 
 }  // namespace
@@ -140,9 +144,67 @@ int PtyRun::WaitForExit(double seconds) {
     if (Now() > deadline) return -1;
     Pump(20);
   }
-  // What it wrote last is still on its way.
-  for (int i = 0; i < 5; ++i) Pump(5);
+  DrainAfterExit(deadline);
   return status_;
+}
+
+// The program has ended: its modes are read while the terminal is still open, then the
+// terminal is closed on this side too, so that reading on to its end takes what the program
+// wrote last, and no more.
+void PtyRun::DrainAfterExit(double deadline) {
+  if (slave_ < 0) return;
+  tcgetattr(slave_, &modesAtExit_);
+  close(slave_);
+  slave_ = -1;
+  bool terminalOpen = true;
+  bool pipeOpen = stdoutPipe_ >= 0;
+  while ((terminalOpen || pipeOpen) && Now() < deadline + 5) {
+    pollfd fds[2] = {{master_, POLLIN, 0}, {stdoutPipe_, POLLIN, 0}};
+    poll(fds, 2, 100);
+    if (terminalOpen && fds[0].revents != 0) terminalOpen = ReadInto(master_, output_, &terminal_);
+    if (pipeOpen && fds[1].revents != 0) pipeOpen = ReadInto(stdoutPipe_, stdout_, nullptr);
+  }
+}
+
+std::vector<std::string> PtyRun::SystemCall() const {
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/syscall");
+  std::vector<std::string> fields;
+  for (std::string field; fields.size() < 4 && in >> field;) fields.push_back(field);
+  return fields;
+}
+
+bool PtyRun::WaitingForKeys() const {
+  int queued = 0;
+  if (slave_ < 0 || ioctl(slave_, FIONREAD, &queued) != 0 || queued != 0) return false;
+  // x86-64 numbers: poll with no time limit, or ppoll with none.
+  std::vector<std::string> call = SystemCall();
+  if (call.size() < 4) return false;
+  return (call[0] == "7" && call[3] == "0xffffffff") || (call[0] == "271" && call[3] == "0x0");
+}
+
+bool PtyRun::WaitForSystemCall(const std::string& number, double seconds) {
+  double deadline = Now() + seconds;
+  for (;;) {
+    std::vector<std::string> call = SystemCall();
+    if (!call.empty() && call[0] == number) return true;
+    if (Now() > deadline) return false;
+    Pump(20);
+  }
+}
+
+bool PtyRun::EndedOrWaitingForKeys(double seconds) {
+  double deadline = Now() + seconds;
+  for (;;) {
+    int raw = 0;
+    if (waitpid(pid_, &raw, WNOHANG) == pid_) {
+      status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+      DrainAfterExit(deadline);
+      return true;
+    }
+    if (WaitingForKeys()) return true;
+    if (Now() > deadline) return false;
+    Pump(20);
+  }
 }
 
 void PtyRun::Signal(int sig) {
@@ -150,6 +212,7 @@ void PtyRun::Signal(int sig) {
 }
 
 termios PtyRun::Modes() const {
+  if (slave_ < 0) return modesAtExit_;
   termios now{};
   tcgetattr(slave_, &now);
   return now;
@@ -158,6 +221,17 @@ termios PtyRun::Modes() const {
 bool SameModes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+std::string WhatIsNotGivenBack(const PtyRun& run) {
+  std::string left;
+  if (!SameModes(run.Modes(), run.modesAtStart)) left += "the terminal's modes; ";
+  const std::string& out = run.output();
+  size_t off = out.rfind("\x1b[?7l");
+  size_t on = out.rfind("\x1b[?7h");
+  if (off != std::string::npos && (on == std::string::npos || on < off)) left += "autowrap off; ";
+  if (!run.terminal().PenIsDefault()) left += "the colours; ";
+  return left;
 }
 
 }  // namespace testing_support

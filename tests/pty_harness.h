@@ -39,8 +39,19 @@ class PtyRun {
   // Waits for the program to end and takes the rest of its output: its exit status, or 128
   // plus the signal that ended it; -1 when it did not end in time.
   int WaitForExit(double seconds = 10);
+  // True when the program waits for keys with nothing typed left to read, blocked with no
+  // time limit.
+  bool WaitingForKeys() const;
+  // Waits until the program has ended (its status then taken, as WaitForExit does) or waits
+  // for keys; false when neither came in time.
+  bool EndedOrWaitingForKeys(double seconds = 20);
+  // Waits until the program is blocked in the system call of that number ("130" is
+  // rt_sigsuspend on x86-64); false when it did not get there in time.
+  bool WaitForSystemCall(const std::string& number, double seconds = 10);
+  // The exit status once taken, else -1.
+  int status() const { return status_; }
   void Signal(int sig);
-  // The pseudo-terminal's modes as the program would find them now.
+  // The pseudo-terminal's modes as the program would find them now, or as it left them.
   termios Modes() const;
   // The row that holds `text`, or 0.
   int RowWith(const std::string& text) const;
@@ -52,7 +63,11 @@ class PtyRun {
 
  private:
   void Pump(int timeoutMs);
+  // The system call the program is in, and its first arguments, as /proc shows them.
+  std::vector<std::string> SystemCall() const;
+  void DrainAfterExit(double deadline);
   VirtualTerminal terminal_;
+  termios modesAtExit_{};
   std::string output_;
   std::string stdout_;
   int master_ = -1;
@@ -64,6 +79,10 @@ class PtyRun {
 
 // True when two sets of terminal modes are the same in every flag and control character.
 bool SameModes(const termios& a, const termios& b);
+
+// What the program left changed on its terminal: the modes, autowrap (on again after the last
+// time it went off) and the colours; empty when it gave everything back.
+std::string WhatIsNotGivenBack(const PtyRun& run);
 
 }  // namespace testing_support
 

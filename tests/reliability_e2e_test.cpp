@@ -19,13 +19,9 @@ using testing_support::kNamePrompt;
 using testing_support::kSaveQuestion;
 using testing_support::kSecondPrompt;
 using testing_support::PtyRun;
-using testing_support::SameModes;
 
 void ExpectGivenBack(const PtyRun& run) {
-  EXPECT_TRUE(SameModes(run.Modes(), run.modesAtStart)) << "terminal modes restored";
-  const std::string& out = run.output();
-  EXPECT_GT(out.rfind("\x1b[?7h"), out.rfind("\x1b[?7l")) << "autowrap back on";
-  EXPECT_TRUE(run.terminal().PenIsDefault()) << "colours reset";
+  EXPECT_EQ(testing_support::WhatIsNotGivenBack(run), "");
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -104,8 +100,8 @@ class SignalTest : public DialogueTest {
     SCOPED_TRACE("step " + std::to_string(step) + ", signal " + std::to_string(sig));
     std::vector<std::string> environment;
     if (step == kWhileWriting)
-      environment = {std::string("LD_PRELOAD=") + DOPKOD_FAULT_INJECT, "DOPKOD_SLOW_WRITES_MS=3",
-                     "ASAN_OPTIONS=verify_asan_link_order=0"};
+      environment = {std::string("LD_PRELOAD=") + DOPKOD_FAULT_INJECT,
+                     "DOPKOD_HOLD_WRITE_WITH=Число", "ASAN_OPTIONS=verify_asan_link_order=0"};
     Start(false, 25, environment);
     const char* answers[][2] = {{kFirstPrompt, "5 7"},
                                 {kSecondPrompt, "-5 -7"},
@@ -120,7 +116,7 @@ class SignalTest : public DialogueTest {
       for (int i = 0; i < prompts && i < 4; ++i) Answer(answers[i][0], answers[i][1]);
       const char* waitingAt = step < 4 ? answers[step][0] : kClosing;
       if (step == kWhileWriting)
-        ASSERT_TRUE(run->WaitForText("Число    5"));  // the demonstration is under way
+        ASSERT_TRUE(run->WaitForSystemCall("130"));  // held in the demonstration's first write
       else
         ASSERT_TRUE(run->WaitForText(waitingAt));
     }
@@ -192,7 +188,8 @@ TEST_F(DialogueTest, BadInputStormsInATerminal) {
     run->Type(RandomKeys(random, 400 + random() % 1600));
     // Still waiting for keys after the storm: the break ends it. (A typed Ctrl-\ could reach
     // a program that has just given the terminal back, where it means quit.)
-    int status = run->WaitForExit(2);
+    ASSERT_TRUE(run->EndedOrWaitingForKeys()) << Screen();
+    int status = run->status();
     if (status < 0) {
       run->Signal(SIGINT);
       status = run->WaitForExit(20);
