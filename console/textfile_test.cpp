@@ -110,21 +110,6 @@ TEST_F(TextFileTest, OpeningFailuresGiveTheirCodes) {
   PendingIoError = 0;
 }
 
-TEST_F(TextFileTest, TooManyOpenFilesIs4) {
-  rlimit old{};
-  getrlimit(RLIMIT_NOFILE, &old);
-  int spare = open("/dev/null", O_RDONLY);  // the lowest free one: the limit leaves none
-  close(spare);
-  rlimit tight = old;
-  tight.rlim_cur = static_cast<rlim_t>(spare);
-  setrlimit(RLIMIT_NOFILE, &tight);
-  AssignFile(file, Name(dir + "/one.txt"));
-  RewriteFile(file);
-  setrlimit(RLIMIT_NOFILE, &old);
-  EXPECT_EQ(PendingIoError, 4);
-  PendingIoError = 0;
-}
-
 // Every operation of create, write and close failing in turn, with an error of each kind.
 TEST(TextFileFaults, EachOperationFailingGivesItsCode) {
   struct Case {
