@@ -109,8 +109,8 @@ long HeapAllocations(int passes) {
   ScratchFolder scratch;
   RunOptions options;
   options.directory = scratch.path();
-  options.arguments = {"--tool=memcheck", "--log-file=" + scratch.path() + "/valgrind.log",
-                       DOPKOD_PROGRAM};
+  options.arguments = {"--tool=memcheck", "--vgdb=no",
+                       "--log-file=" + scratch.path() + "/valgrind.log", DOPKOD_PROGRAM};
   {
     PtyRun run("/usr/bin/valgrind", options);
     for (int i = 0; i < passes; ++i) {
