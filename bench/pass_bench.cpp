@@ -26,7 +26,7 @@ using testing_support::VirtualTerminal;
 namespace {
 
 constexpr double kPatience = 60;  // seconds for a prompt; valgrind is slow
-constexpr int kStartUpPairs = 301;
+constexpr int kStartUpPairs = 1001;
 
 // A folder of its own for one run of the program, removed with everything in it at the end.
 class ScratchFolder {
