@@ -20,7 +20,6 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${CMAKE_BINARY_DIR}/package/ch
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME dopkod)
-set(CPACK_PACKAGE_CONTACT "${DOPKOD_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "teaching program: adding integers in binary two's complement")
 set(CPACK_PACKAGE_DESCRIPTION [=[
 A console program with a Russian interface that shows, step by step, how
