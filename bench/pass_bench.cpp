@@ -6,39 +6,46 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "files.h"
+#include "pass_driver.h"
 #include "pty_harness.h"
 
+using testing_support::BeginNextPass;
+using testing_support::DrivePass;
+using testing_support::kClosing;
+using testing_support::kFirstPrompt;
 using testing_support::PtyRun;
 using testing_support::RunOptions;
 using testing_support::VirtualTerminal;
 
 namespace {
 
-const char* kFirstPrompt = "Введите два положительных";
-const char* kClosing = "Для выхода из программы нажмите Esc";
+constexpr double kPatience = 60;  // seconds for a prompt; valgrind is slow
+constexpr int kStartUpPairs = 1001;
 
-std::string Scratch() {
-  char pattern[] = "/tmp/dopkod-bench-XXXXXX";
-  return mkdtemp(pattern);
-}
+// A folder of its own for one run of the program, removed with everything in it at the end.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    char pattern[] = "/tmp/dopkod-bench-XXXXXX";
+    if (mkdtemp(pattern) != nullptr) path_ = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::string& path() const { return path_; }
 
-bool Answer(PtyRun& run, const char* prompt, const std::string& line) {
-  if (!run.WaitForText(prompt, 60)) return false;
-  run.Type(line + "\r");
-  return true;
-}
-
-bool Pass(PtyRun& run, bool save) {
-  return Answer(run, kFirstPrompt, "5 7") && Answer(run, "отрицательных", "-5 -7") &&
-         Answer(run, "Сохранить", save ? "1" : "2") &&
-         (!save || Answer(run, "Введите путь", "report.txt")) && run.WaitForText(kClosing, 60);
-}
+ private:
+  std::string path_;
+};
 
 // The fewest bytes that show this screen: its text in the terminal's encoding, a line end per
 // row, the shortest SGR wherever the colour changes, and one clear.
@@ -67,52 +74,53 @@ size_t LeastBytes(const VirtualTerminal& t) {
   return bytes;
 }
 
+// What the program wrote to its terminal: up to the last key (the pass), and at its way out.
 struct Counted {
   long writes = 0;
   long bytes = 0;
+  long exitWrites = 0;
+  long exitBytes = 0;
 };
 
-Counted PassWithCounts(bool save, size_t& least, size_t& seen) {
-  std::string dir = Scratch();
+Counted PassWithCounts(bool save, size_t& least) {
+  ScratchFolder scratch;
   RunOptions options;
-  options.directory = dir;
+  options.directory = scratch.path();
   options.environment = {std::string("LD_PRELOAD=") + COUNT_WRITES,
-                         "DOPKOD_BENCH_WRITES=" + dir + "/writes"};
+                         "DOPKOD_BENCH_WRITES=" + scratch.path() + "/writes"};
   Counted counted;
   {
     PtyRun run(DOPKOD_PROGRAM, options);
-    if (!Pass(run, save)) return counted;
+    if (!DrivePass(run, "5 7", "-5 -7", save ? "1" : "2", "report.txt", kPatience).empty())
+      return counted;
     least = LeastBytes(run.terminal());
-    seen = run.output().size();
     run.Type("\x1b");
-    run.WaitForExit(60);
+    run.WaitForExit(kPatience);
   }
-  std::istringstream(testing_support::ReadWholeFile(dir + "/writes")) >> counted.writes >>
-      counted.bytes;
+  long allWrites = 0, allBytes = 0;
+  std::istringstream(testing_support::ReadWholeFile(scratch.path() + "/writes")) >>
+      counted.writes >> counted.bytes >> allWrites >> allBytes;
+  counted.exitWrites = allWrites - counted.writes;
+  counted.exitBytes = allBytes - counted.bytes;
   return counted;
 }
 
 long HeapAllocations(int passes) {
-  std::string dir = Scratch();
+  ScratchFolder scratch;
   RunOptions options;
-  options.directory = dir;
-  options.arguments = {"--tool=memcheck", "--log-file=" + dir + "/valgrind.log", DOPKOD_PROGRAM};
+  options.directory = scratch.path();
+  options.arguments = {"--tool=memcheck", "--vgdb=no",
+                       "--log-file=" + scratch.path() + "/valgrind.log", DOPKOD_PROGRAM};
   {
     PtyRun run("/usr/bin/valgrind", options);
     for (int i = 0; i < passes; ++i) {
-      if (i > 0) {
-        run.Type("\r");
-        run.WaitFor([&](const VirtualTerminal&) { return run.RowWith(kClosing) == 0; }, 60);
-      }
-      if (!Answer(run, kFirstPrompt, "5 7") || !Answer(run, "отрицательных", "-5 -7") ||
-          !Answer(run, "Сохранить", "1") || !Answer(run, "Введите путь", "r.txt") ||
-          !run.WaitForText(kClosing, 60))
-        return -1;
+      if (i > 0 && !BeginNextPass(run, kPatience)) return -1;
+      if (!DrivePass(run, "5 7", "-5 -7", "1", "r.txt", kPatience).empty()) return -1;
     }
     run.Type("\x1b");
-    run.WaitForExit(120);
+    run.WaitForExit(2 * kPatience);
   }
-  std::string log = testing_support::ReadWholeFile(dir + "/valgrind.log");
+  std::string log = testing_support::ReadWholeFile(scratch.path() + "/valgrind.log");
   size_t at = log.find("total heap usage: ");
   if (at == std::string::npos) return -1;
   std::string figure = log.substr(at + 18, log.find(' ', at + 18) - at - 18);
@@ -120,30 +128,60 @@ long HeapAllocations(int passes) {
   return std::stol(figure);
 }
 
+// Seconds from starting `program` on a fresh pseudo-terminal until `shown` is on its screen;
+// a negative value when it never came.
 double StartUpSeconds(const char* program, const char* shown) {
-  std::vector<double> times;
-  for (int i = 0; i < 41; ++i) {
-    auto begin = std::chrono::steady_clock::now();
-    PtyRun run(program);
-    if (!run.WaitForText(shown, 30)) return -1;
-    times.push_back(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+  auto begin = std::chrono::steady_clock::now();
+  PtyRun run(program);
+  if (!run.WaitForText(shown, 30)) return -1;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
+
+// The value below which `share` of the values lie (0.5: the median).
+double Quantile(std::vector<double> values, double share) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[static_cast<size_t>(share * static_cast<double>(values.size() - 1))];
+}
+
+struct StartUp {
+  double program = 0;  // median seconds
+  double trivial = 0;
+  double ratio = 0;     // median of the pairs' ratios
+  double lowRatio = 0;  // the middle half of the pairs' ratios lies between these
+  double highRatio = 0;
+};
+
+// The program and the trivial one started in turn, run by run, so that whatever the machine
+// does meanwhile weighs on both alike; each pair gives its own ratio.
+StartUp CompareStartUps() {
+  std::vector<double> programs, trivials, ratios;
+  StartUpSeconds(DOPKOD_PROGRAM, kFirstPrompt);  // a first run brings both into the page cache
+  StartUpSeconds(TRIVIAL_PROGRAM, "ready");
+  for (int i = 0; i < kStartUpPairs; ++i) {
+    double program = StartUpSeconds(DOPKOD_PROGRAM, kFirstPrompt);
+    double trivial = StartUpSeconds(TRIVIAL_PROGRAM, "ready");
+    if (program < 0 || trivial <= 0) return {};
+    programs.push_back(program);
+    trivials.push_back(trivial);
+    ratios.push_back(program / trivial);
   }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  return {Quantile(programs, 0.5), Quantile(trivials, 0.5), Quantile(ratios, 0.5),
+          Quantile(ratios, 0.25), Quantile(ratios, 0.75)};
 }
 
 }  // namespace
 
 int main() {
   for (bool save : {false, true}) {
-    size_t least = 0, seen = 0;  // seen: what the terminal received, as a cross-check
-    Counted c = PassWithCounts(save, least, seen);
+    size_t least = 0;
+    Counted c = PassWithCounts(save, least);
     std::printf(
         "pass answered %d: %ld bytes in %ld writes to the terminal; least %zu bytes; ratio %.3f "
-        "(target 1.2)\n",
+        "(target 1.2); the way out's %ld bytes in %ld writes counted on neither side\n",
         save ? 1 : 2, c.bytes, c.writes, least,
-        least > 0 ? static_cast<double>(c.bytes) / static_cast<double>(least) : 0.0);
+        least > 0 ? static_cast<double>(c.bytes) / static_cast<double>(least) : 0.0, c.exitBytes,
+        c.exitWrites);
   }
   if (access("/usr/bin/valgrind", X_OK) == 0) {
     long one = HeapAllocations(1);
@@ -151,11 +189,11 @@ int main() {
     std::printf("heap allocations: one pass %ld, three passes %ld (target: the same)\n", one,
                 three);
   } else {
-    std::printf("heap allocations: valgrind not installed\n");
+    std::printf("heap allocations: not counted, valgrind is not installed\n");
   }
-  double program = StartUpSeconds(DOPKOD_PROGRAM, kFirstPrompt);
-  double trivial = StartUpSeconds(TRIVIAL_PROGRAM, "ready");
+  StartUp s = CompareStartUps();
   std::printf(
-      "start-up to the first prompt: %.2f ms, a trivial program %.2f ms, ratio %.2f (target 1.5)\n",
-      program * 1000, trivial * 1000, trivial > 0 ? program / trivial : 0.0);
+      "start-up to the first prompt: %.2f ms, a trivial program %.2f ms; median ratio of %d "
+      "alternate pairs %.2f, half of them between %.2f and %.2f (target 1.5)\n",
+      s.program * 1000, s.trivial * 1000, kStartUpPairs, s.ratio, s.lowRatio, s.highRatio);
 }

@@ -11,15 +11,10 @@
 #include <string>
 
 #include "files.h"
+#include "pass_driver.h"
 #include "pty_harness.h"
 
 namespace testing_support {
-
-inline constexpr const char* kFirstPrompt = "Введите два положительных целых десятичных числа:";
-inline constexpr const char* kSecondPrompt = "Введите два отрицательных целых десятичных числа:";
-inline constexpr const char* kSaveQuestion = "Сохранить результаты в текстовый файл? 1-Да, 2-Нет";
-inline constexpr const char* kNamePrompt = "Введите путь и имя файла желательно с расширением txt!";
-inline constexpr const char* kClosing = "Для выхода из программы нажмите Esc";
 
 class DialogueTest : public ::testing::Test {
  protected:
@@ -42,27 +37,18 @@ class DialogueTest : public ::testing::Test {
 
   // Waits for `prompt` on the screen, then types `line` and Enter.
   void Answer(const std::string& prompt, const std::string& line) {
-    ASSERT_TRUE(run->WaitForText(prompt)) << "waiting for " << prompt << "\n" << Screen();
-    run->Type(line + "\r");
+    ASSERT_TRUE(AnswerPrompt(*run, prompt, line)) << "waiting for " << prompt << "\n" << Screen();
   }
 
   // One pass up to the closing prompt, with the answers given.
   void Pass(const std::string& positives, const std::string& negatives, const std::string& save,
             const std::string& name = "") {
-    Answer(kFirstPrompt, positives);
-    Answer(kSecondPrompt, negatives);
-    Answer(kSaveQuestion, save);
-    if (save.starts_with("1")) Answer(kNamePrompt, name);
-    ASSERT_TRUE(run->WaitForText(kClosing)) << Screen();
+    std::string missed = DrivePass(*run, positives, negatives, save, name);
+    ASSERT_EQ(missed, "") << "waiting for " << missed << "\n" << Screen();
   }
 
   // Enter at the closing prompt, then the next pass's cleared screen with its first prompt.
-  void Again() {
-    run->Type("\r");
-    ASSERT_TRUE(run->WaitFor([&](const VirtualTerminal&) {
-      return run->RowWith(kClosing) == 0 && run->terminal().Row(1) == kFirstPrompt;
-    })) << Screen();
-  }
+  void Again() { ASSERT_TRUE(BeginNextPass(*run)) << Screen(); }
 
   std::string Screen() const {
     std::string s;
