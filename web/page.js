@@ -215,16 +215,20 @@ document.getElementById('reader-mode').addEventListener('change', (event) => {
 
 const screen = document.getElementById('screen');
 
-function fitFont() {
+// Scales the font so that the screen fills the window's width, or its height where that is
+// less; the terminal rounds its cells, so the fit is checked again on the next frame.
+function fitFont(tries = 4) {
   const cells = screen.querySelector('.xterm-screen');
-  if (!cells) return;
+  if (!cells || tries === 0) return;
   const box = cells.getBoundingClientRect();
   if (box.width === 0) return;
-  const otherHeight = document.body.scrollHeight - screen.getBoundingClientRect().height;
-  const scale = Math.min((window.innerWidth - 24) / box.width,
-                         (window.innerHeight - otherHeight - 16) / box.height);
-  const size = Math.max(6, Math.floor(term.options.fontSize * scale * 4) / 4);
-  if (Math.abs(size - term.options.fontSize) >= 0.25) term.options.fontSize = size;
+  const otherHeight = document.querySelector('main').getBoundingClientRect().height - box.height;
+  const scale = Math.min((document.documentElement.clientWidth - 24) / box.width,
+                         (window.innerHeight - otherHeight - 8) / box.height);
+  const size = Math.max(4, Math.floor(term.options.fontSize * scale * 4) / 4);
+  if (size === term.options.fontSize) return;
+  term.options.fontSize = size;
+  requestAnimationFrame(() => fitFont(tries - 1));
 }
 
 // ---- The run ----
@@ -281,5 +285,5 @@ window.addEventListener('error', (event) => {
 restart.addEventListener('click', startProgram);
 term.open(screen);
 fitFont();
-window.addEventListener('resize', fitFont);
+window.addEventListener('resize', () => fitFont());
 startProgram();
