@@ -15,13 +15,14 @@ const kTypes = {
   '.wasm': 'application/wasm',
 };
 
-// Serves `folder` as static files; resolves to the server and its base address.
-export async function serveFolder(folder = pageFolder) {
+// Serves `folder` as static files, and `extra` (a path, such as "/x.html", to its text);
+// resolves to the server and its base address.
+export async function serveFolder(folder = pageFolder, extra = {}) {
   const server = createServer(async (request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     const file = join(folder, normalize(path === '/' ? '/index.html' : path));
     try {
-      const body = await readFile(file);
+      const body = path in extra ? extra[path] : await readFile(file);
       response.writeHead(200, { 'Content-Type': kTypes[extname(file)] ?? 'application/octet-stream' });
       response.end(body);
     } catch {
