@@ -8,6 +8,9 @@
 // kernel takes it on a terminal: the keys typed before it are dropped, and the program is
 // told through BreakSignalled.
 #include <emscripten.h>
+#include <iconv.h>
+
+#include <cerrno>
 
 #include "console/device.h"
 #include "console/page_web.h"
@@ -114,6 +117,24 @@ void ShowOnPage(const uint8_t* bytes, int count) {
 void OfferFileOnPage(const char* name, const uint8_t* bytes, int count) {
   OfferPageFile(name, bytes, count);
 }
+
+}  // namespace console
+
+// The page's terminal speaks UTF-8 alone, so no character set is ever converted to another:
+// these stand in for the C library's converter, whose tables would be most of the download.
+extern "C" iconv_t iconv_open(const char*, const char*) {
+  errno = EINVAL;
+  return reinterpret_cast<iconv_t>(-1);
+}
+extern "C" size_t iconv(iconv_t, char**, size_t*, char**, size_t*) {
+  errno = EBADF;
+  return static_cast<size_t>(-1);
+}
+extern "C" int iconv_close(iconv_t) {
+  return 0;
+}
+
+namespace console {
 
 TerminalFacts OpenTerminal() {
   WriteText(kPageTerminal.autowrapOff);
