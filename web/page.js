@@ -241,7 +241,7 @@ const compiled = WebAssembly.compileStreaming(fetch(new URL('dopkod.wasm', impor
 function describeEnd(status) {
   if (status === 0) return 'Программа завершена (код 0).';
   if (status === 255) return 'Программа прервана клавишами Ctrl-Break (код 255).';
-  return `Программа остановлена ошибкой выполнения ${status}.`;
+  return `Программа остановлена ошибкой выполнения (код ${status}).`;
 }
 
 function showEnd(status) {
@@ -263,6 +263,7 @@ async function startProgram() {
   keys = [];
   running = true;
   term.focus();
+  // For tools (the benchmark): the running program's module, read-only.
   window.dopkod = await startDopkod({
     page,
     onExit: showEnd,

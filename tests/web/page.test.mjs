@@ -222,7 +222,7 @@ test('a run-time error shows its message on the screen and its code on the page'
     await answer(page, kNamePrompt, name);
     const end = await waitForEnd(page);
     assert.equal(end.status, code, name);
-    assert.match(end.text, new RegExp(`ошибкой выполнения ${code}`));
+    assert.match(end.text, new RegExp(`ошибкой выполнения \\(код ${code}\\)`));
     const screen = (await screenRows(page)).map((r) => r.trimEnd());
     assert.equal(screen[10], name, 'the console is given back below the typed name');
     assert.match(screen[11], new RegExp(`^Runtime error 00${code} at [0-9A-F]{4}:[0-9A-F]{4}\\.$`));
