@@ -253,3 +253,20 @@ test('on a phone: the screen fits the width and the touch keys type Backspace, E
   assert.equal((await waitForEnd(page)).status, 255);
   await page.close();
 });
+
+test('the keyboard alone: Tab leaves the terminal for the screen-reader switch and comes back', async () => {
+  const page = await openPage();
+  const focused = () => page.evaluate(() => document.activeElement.id || document.activeElement.className);
+  assert.equal(await focused(), 'xterm-helper-textarea');
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(), 'reader-mode');
+  await page.keyboard.press('Space');
+  assert.equal(await page.evaluate(() => window.term.options.screenReaderMode), true);
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('Tab');
+  await page.keyboard.up('Shift');
+  assert.equal(await focused(), 'xterm-helper-textarea');
+  await page.keyboard.type('5 7\r');
+  await waitForText(page, kSecondPrompt);
+  await page.close();
+});
