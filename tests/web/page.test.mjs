@@ -270,3 +270,17 @@ test('the keyboard alone: Tab leaves the terminal for the screen-reader switch a
   await waitForText(page, kSecondPrompt);
   await page.close();
 });
+
+test('an empty file name sends the records to the screen and offers no file', async () => {
+  const page = await openPage();
+  await answer(page, kFirstPrompt, '5 7');
+  await answer(page, kSecondPrompt, '-5 -7');
+  await answer(page, kSaveQuestion, '1');
+  await answer(page, kNamePrompt, '');
+  await waitForText(page, kClosing);
+  const screen = (await screenRows(page)).join('\n');
+  assert.ok(screen.includes('1-ая суммa:5+7=00000000000000000000000000001100'), screen);
+  assert.ok(screen.includes('2-ая сумма:-5+-7=111111111111111111111111111101'), screen);
+  assert.equal(await page.$$eval('#files a', (links) => links.length), 0);
+  await page.close();
+});
