@@ -118,6 +118,18 @@ void OfferFileOnPage(const char* name, const uint8_t* bytes, int count) {
   OfferPageFile(name, bytes, count);
 }
 
+TerminalFacts OpenTerminal() {
+  WriteText(kPageTerminal.autowrapOff);
+  t.active = true;
+  return {.device = &device,
+          .style = OutputStyle::Drawn,
+          .columns = kDefaultColumns,
+          .rows = kDefaultRows,
+          .codeset = "UTF-8",
+          .standardOutputIsConsole = true,  // the page's one screen shows both
+          .capabilities = &kPageTerminal};
+}
+
 }  // namespace console
 
 // The page's terminal speaks UTF-8 alone, so no character set is ever converted to another:
@@ -133,14 +145,3 @@ extern "C" size_t iconv(iconv_t, char**, size_t*, char**, size_t*) {
 extern "C" int iconv_close(iconv_t) {
   return 0;
 }
-
-namespace console {
-
-TerminalFacts OpenTerminal() {
-  WriteText(kPageTerminal.autowrapOff);
-  t.active = true;
-  return {&device, OutputStyle::Drawn, kDefaultColumns, kDefaultRows, "UTF-8",
-          true,    &kPageTerminal};
-}
-
-}  // namespace console

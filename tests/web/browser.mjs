@@ -37,7 +37,7 @@ export async function serveFolder(folder = pageFolder, extra = {}) {
 // Debian's Chromium, headless; without the sandbox, since CI runs as root.
 export function launchBrowser() {
   return puppeteer.launch({
-    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
+    executablePath: '/usr/bin/chromium',
     headless: true,
     args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage'],
   });
