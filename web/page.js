@@ -133,8 +133,8 @@ function updateBlinkCovers() {
   const runs = blinkRuns();
   const key = JSON.stringify(runs);
   if (key === blinkRunsKey) return;
-  blinkRunsKey = key;
   clearBlinkCovers();
+  blinkRunsKey = key;
   const buffer = term.buffer.active;
   for (const run of runs) {
     const marker = term.registerMarker(run.y - buffer.cursorY);
