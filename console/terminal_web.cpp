@@ -1,0 +1,147 @@
+// The console's device in a web browser: the page's terminal, reached through the few
+// functions below, the only place where the program talks to the page.
+//
+// The page hands in the terminal's key bytes as a terminal would send them and shows the
+// bytes written. A read waits without blocking the browser: the program's stack is set aside
+// while the page waits for keys (Asyncify), so the program's code stays plain blocking
+// procedures. The break is the byte Ctrl-\ (the page sends it for Ctrl-Break too), as the
+// kernel takes it on a terminal: the keys typed before it are dropped, and the program is
+// told through BreakSignalled.
+#include <emscripten.h>
+#include <iconv.h>
+
+#include <cerrno>
+
+#include "console/device.h"
+#include "console/page_web.h"
+#include "console/screen.h"
+
+// The page's functions, as `Module.page` of the program's instance provides them.
+
+// page.readKeys(capacity, timeoutMs): a promise of at most `capacity` key bytes typed and not
+// yet read, waiting at most `timeoutMs` (forever when negative); empty when none came.
+EM_ASYNC_JS(int, ReadPageKeys, (uint8_t * buffer, int capacity, int timeoutMs), {
+  const keys = await Module.page.readKeys(capacity, timeoutMs);
+  HEAPU8.set(keys, buffer);
+  return keys.length;
+});
+
+// page.write(bytes): shows the bytes (UTF-8 and escape sequences) on the terminal; the array
+// is the page's to keep.
+EM_JS(void, WritePage, (const uint8_t* bytes, int count),
+      { Module.page.write(HEAPU8.slice(bytes, bytes + count)); });
+
+// page.dropKeys(): forgets the keys typed and not yet read.
+EM_JS(void, DropPageKeys, (), { Module.page.dropKeys(); });
+
+// page.offerFile(name, bytes): the file `name` was closed with these bytes; the array is the
+// page's to keep.
+EM_JS(void, OfferPageFile, (const char* name, const uint8_t* bytes, int count),
+      { Module.page.offerFile(UTF8ToString(name), HEAPU8.slice(bytes, bytes + count)); });
+
+namespace console {
+namespace {
+
+// What the page's terminal understands (it keeps the background of an erase, and shows
+// blinking text through the page).
+constexpr OutputCapabilities kPageTerminal = {
+    "\x1b[2J", "\x1b[2K", "\x1b[?7l", "\x1b[?7h", "\x1b[0m", "\a", "\x1b[", true,
+    true,      true,      true,       true,       true,      true, true,
+};
+
+constexpr uint8_t kBreakCharacter = 0x1C;  // Ctrl-backslash
+
+struct PageTerminal {
+  bool active = false;  // taken over and not yet given back
+  bool breakPending = false;
+  bool freshLineOwed = false;
+};
+
+PageTerminal t;
+
+void WriteText(const char* text) {
+  int n = 0;
+  while (text[n] != '\0') ++n;
+  WritePage(reinterpret_cast<const uint8_t*>(text), n);
+}
+
+// Whether the bytes hold the break; the keys before it are gone with it, as on a terminal.
+bool HoldsBreak(const uint8_t* bytes, int count) {
+  for (int i = 0; i < count; ++i)
+    if (bytes[i] == kBreakCharacter) return true;
+  return false;
+}
+
+struct PageDevice final : Device {
+  int ReadInput(uint8_t* buffer, int capacity, int timeoutMs) override {
+    int n = ReadPageKeys(buffer, capacity, timeoutMs);
+    if (!HoldsBreak(buffer, n)) return n;
+    t.breakPending = true;
+    return kInterrupted;
+  }
+
+  void WriteOutput(const uint8_t* bytes, int count) override { WritePage(bytes, count); }
+
+  void DiscardInput() override { DropPageKeys(); }
+
+  bool BreakSignalled() override {
+    if (!t.breakPending) return false;
+    t.breakPending = false;
+    return true;
+  }
+
+  // The page's terminal keeps its 80 by 25 cells and scales its font instead.
+  bool ResizeSignalled(int&, int&) override { return false; }
+
+  void NoteCursorAtLineStart(bool atLineStart) override { t.freshLineOwed = !atLineStart; }
+
+  // Colours, autowrap, and a fresh line when owed, so that what follows starts in column 1.
+  void Release() override {
+    if (!t.active) return;
+    t.active = false;
+    WriteText(kPageTerminal.attributesOff);
+    WriteText(kPageTerminal.autowrapOn);
+    if (t.freshLineOwed) WriteText("\r\n");
+    t.freshLineOwed = false;
+  }
+};
+
+PageDevice device;
+
+}  // namespace
+
+void ShowOnPage(const uint8_t* bytes, int count) {
+  WritePage(bytes, count);
+}
+
+void OfferFileOnPage(const char* name, const uint8_t* bytes, int count) {
+  OfferPageFile(name, bytes, count);
+}
+
+TerminalFacts OpenTerminal() {
+  WriteText(kPageTerminal.autowrapOff);
+  t.active = true;
+  return {.device = &device,
+          .style = OutputStyle::Drawn,
+          .columns = kDefaultColumns,
+          .rows = kDefaultRows,
+          .codeset = "UTF-8",
+          .standardOutputIsConsole = true,  // the page's one screen shows both
+          .capabilities = &kPageTerminal};
+}
+
+}  // namespace console
+
+// The page's terminal speaks UTF-8 alone, so no character set is ever converted to another:
+// these stand in for the C library's converter, whose tables would be most of the download.
+extern "C" iconv_t iconv_open(const char*, const char*) {
+  errno = EINVAL;
+  return reinterpret_cast<iconv_t>(-1);
+}
+extern "C" size_t iconv(iconv_t, char**, size_t*, char**, size_t*) {
+  errno = EBADF;
+  return static_cast<size_t>(-1);
+}
+extern "C" int iconv_close(iconv_t) {
+  return 0;
+}
