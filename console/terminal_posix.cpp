@@ -22,6 +22,7 @@
 
 #include "console/device.h"
 #include "console/screen.h"
+#include "console/terminfo.h"
 
 namespace console {
 
@@ -267,7 +268,16 @@ TerminalFacts OpenTerminal() {
   } else {
     t.drawn = isatty(STDOUT_FILENO) != 0;
   }
-  if (t.drawn) ScreenSize(t.outputFd, columns, rows);
+  if (t.drawn) {
+    ScreenSize(t.outputFd, columns, rows);
+    if (const OutputCapabilities* known = ReadTerminalDatabase(t.outputFd)) t.can = known;
+  }
+  // A terminal that cannot place its cursor gets the screen as plain text, a pipe's style;
+  // its keys still come raw, and its line ends keep the terminal's own output processing.
+  if (t.drawn && !t.can->cursorAddress) {
+    t.drawn = false;
+    t.raw.c_oflag = t.saved.c_oflag;
+  }
   InstallSignals();
   std::atexit(GiveBack);
   TakeOver();
