@@ -19,7 +19,7 @@ struct RunOptions {
   bool standardOutputToPipe = false;  // keep standard output apart from the terminal
   std::string directory;              // where it runs; empty: the test's own
   std::vector<std::string> arguments;
-  std::vector<std::string> environment;  // NAME=value, besides the locale, TERM and PATH
+  std::vector<std::string> environment;  // NAME=value; the locale, TERM and PATH when not named
   bool standardInputFromPipe = false;    // keys from a pipe instead of the terminal
   std::string standardInput;             // what that pipe carries before it ends
 };
@@ -40,6 +40,9 @@ class PtyRun {
   // plus the signal that ended it; -1 when it did not end in time.
   int WaitForExit(double seconds = 10);
   void Signal(int sig);
+  // Gives the terminal a new size, as a user dragging its window would: the program gets
+  // SIGWINCH, and the emulator keeps what fits.
+  void Resize(int rows, int columns);
   // The pseudo-terminal's modes as the program would find them now.
   termios Modes() const;
   // The row that holds `text`, or 0.
