@@ -1,7 +1,9 @@
 // The program on each kind of terminal the database describes: one without cursor addressing,
-// one without background colour erase, one it does not know; and windows smaller and larger
-// than the screen found at start.
+// one without background colour erase, one it does not know; windows smaller and larger than
+// the screen found at start; and the plain-text transcript a pipe gets.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "dialogue_fixture.h"
 
@@ -191,6 +193,52 @@ TEST_F(TerminalsTest, ABlankAndABackspaceEchoInTheirLeastBytes) {
     ASSERT_TRUE(
         run->WaitFor([&](const VirtualTerminal& t) { return t.CursorColumn() == k.column; }));
     EXPECT_EQ(run->output().substr(before), k.echo);
+  }
+}
+
+// The lines of a transcript; each must end with its LF.
+std::vector<std::string> Lines(const std::string& transcript) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = transcript.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(transcript.substr(start, end - start));
+  EXPECT_EQ(start, transcript.size()) << "the transcript ends with a line end";
+  return lines;
+}
+
+TEST(PipedTranscript, ALineIsWrittenAsItStandsWhenEnterEndsIt) {
+  // A line typed and cleared with Esc, then one with a typing error taken back.
+  auto result =
+      testing_support::RunPiped(DOPKOD_PROGRAM, "ab\x1b\n5 77\x7f\n-5 -7x\b\n2\n\x1b", "/tmp");
+  EXPECT_EQ(result.status, 0);
+  std::vector<std::string> lines = Lines(result.output);
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "Введите два положительных целых десятичных числа:");
+  EXPECT_EQ(lines[1], "");
+  EXPECT_EQ(lines[2], "5 7");
+  EXPECT_EQ(lines[3], "Введите два отрицательных целых десятичных числа:");
+  EXPECT_EQ(lines[4], "-5 -7");
+}
+
+TEST(PipedTranscript, AClearLeavesOneEmptyLineAndNoLineEndsInABlank) {
+  struct Case {
+    const char* input;
+    const char* apart;  // where a clear stands between two parts
+  } cases[] = {
+      {"5 7\n-5 -7\n2\n\r5 7\n-5 -7\n2\n\x1b",
+       "Для выхода из программы нажмите Esc\n\nВведите два положительных"},
+      {"31001 7\n-5 -7\nx\n5 7\n-5 -7\n2\n\x1b",
+       "Ошибка ввода! Повторите ввод!\nx\n\nВведите два положительных"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    auto result = testing_support::RunPiped(DOPKOD_PROGRAM, c.input, "/tmp");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.output.find(c.apart), std::string::npos) << result.output;
+    EXPECT_TRUE(result.output.starts_with("Введите")) << "nothing stands before the first line";
+    EXPECT_EQ(result.output.find("\n\n\n"), std::string::npos);
+    for (const std::string& line : Lines(result.output))
+      EXPECT_FALSE(line.ends_with(" ") || line.ends_with("\r")) << line;
   }
 }
 
