@@ -64,18 +64,27 @@ void WriteText(int fd, const char* text) {
   WriteAll(fd, text, strlen(text));
 }
 
-// Async-signal-safe: colours, autowrap, a fresh line when owed, then the saved modes.
+// Appends `text` to the restore's bytes.
+size_t Append(char* bytes, size_t size, const char* text) {
+  size_t n = strlen(text);
+  memcpy(bytes + size, text, n);
+  return size + n;
+}
+
+// Async-signal-safe: in one write, the colours, autowrap and a fresh line when owed (each only
+// where the program changed it); then the saved modes.
 void GiveBack() {
   if (t.active == 0) return;
   t.active = 0;
   int savedErrno = errno;
+  char bytes[64];
+  size_t size = 0;
   if (t.drawn) {
-    WriteText(t.outputFd, t.can->attributesOff);
-    WriteText(t.outputFd, t.can->autowrapOn);
-    if (t.freshLineOwed != 0) WriteText(t.outputFd, "\r\n");
-  } else if (t.freshLineOwed != 0) {
-    WriteText(t.outputFd, "\n");
+    size = Append(bytes, size, t.can->attributesOff);
+    size = Append(bytes, size, t.can->autowrapOn);
   }
+  if (t.freshLineOwed != 0) size = Append(bytes, size, t.drawn ? "\r\n" : "\n");
+  WriteAll(t.outputFd, bytes, size);
   t.freshLineOwed = 0;
   if (t.rawMode) tcsetattr(t.inputFd, TCSANOW, &t.saved);
   errno = savedErrno;
@@ -126,12 +135,22 @@ void OnStop(int) {
   OnResize(0);  // redraw what the shell may have overwritten
 }
 
+// What each signal the program takes did before, to be put back on the way out.
+struct sigaction previousActions[NSIG];
+bool taken[NSIG];
+
 void Handle(int sig, void (*handler)(int), int flags) {
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_flags = flags;
   sigemptyset(&action.sa_mask);
-  sigaction(sig, &action, nullptr);
+  taken[sig] = sigaction(sig, &action, &previousActions[sig]) == 0;
+}
+
+// After the terminal is given back on the way out: the signals do what they did before.
+void PutBackSignals() {
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (taken[sig]) sigaction(sig, &previousActions[sig], nullptr);
 }
 
 void InstallSignals() {
@@ -234,7 +253,10 @@ struct PosixDevice final : Device {
 
   void NoteCursorAtLineStart(bool atLineStart) override { t.freshLineOwed = atLineStart ? 0 : 1; }
 
-  void Release() override { GiveBack(); }
+  void Release() override {
+    GiveBack();
+    PutBackSignals();
+  }
 };
 
 PosixDevice device;

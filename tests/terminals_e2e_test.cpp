@@ -102,6 +102,32 @@ bool ShowsCharacter(const std::string& row, int column) {
   return false;
 }
 
+TEST_F(TerminalsTest, TheWayOutRestoresWhatWasChangedAndNothingElse) {
+  struct Case {
+    const char* term;
+    const char* ending;        // the last bytes the terminal gets after the closing prompt
+    const char* neverChanged;  // a mode the program must not touch there
+  } cases[] = {
+      {"xterm", "Esc\x1b[0m\x1b[?7h\r\n", nullptr},
+      {"screen", "Esc\x1b[0m\r\n", "\x1b[?7"},
+      {"dumb", "Esc\r\n", "\x1b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    StartOn(c.term);
+    Pass("5 7", "-5 -7", "2");
+    run->Type("\x1b");
+    EXPECT_EQ(run->WaitForExit(), 0);
+    EXPECT_TRUE(run->output().ends_with(c.ending)) << testing::PrintToString(
+        run->output().substr(run->output().size() - std::min<size_t>(run->output().size(), 20)));
+    if (c.neverChanged != nullptr) {
+      EXPECT_EQ(run->output().find(c.neverChanged), std::string::npos);
+    }
+    EXPECT_TRUE(testing_support::SameModes(run->Modes(), run->modesAtStart));
+    EXPECT_TRUE(run->terminal().PenIsDefault());
+  }
+}
+
 // Every cell of the first 25 rows (its character, the colour of a character, the background)
 // and the cursor: `a` and `b` show the same.
 void ExpectSameScreen(const VirtualTerminal& a, const VirtualTerminal& b) {
