@@ -34,7 +34,8 @@ constexpr cc_t kBreakCharacter = 0x1C;  // Ctrl-backslash
 struct PosixTerminal {
   int inputFd = STDIN_FILENO;
   int outputFd = STDOUT_FILENO;
-  int wakeRead = -1;  // the self-pipe that wakes a waiting read on a signal
+  int modesFd = STDIN_FILENO;  // the terminal whose modes the program changes
+  int wakeRead = -1;           // the self-pipe that wakes a waiting read on a signal
   int wakeWrite = -1;
   bool drawn = false;
   bool rawMode = false;  // termios changed, `saved` to be put back
@@ -86,12 +87,12 @@ void GiveBack() {
   if (t.freshLineOwed != 0) size = Append(bytes, size, t.drawn ? "\r\n" : "\n");
   WriteAll(t.outputFd, bytes, size);
   t.freshLineOwed = 0;
-  if (t.rawMode) tcsetattr(t.inputFd, TCSANOW, &t.saved);
+  if (t.rawMode) tcsetattr(t.modesFd, TCSANOW, &t.saved);
   errno = savedErrno;
 }
 
 void TakeOver() {
-  if (t.rawMode) tcsetattr(t.inputFd, TCSANOW, &t.raw);
+  if (t.rawMode) tcsetattr(t.modesFd, TCSANOW, &t.raw);
   if (t.drawn) WriteText(t.outputFd, t.can->autowrapOff);
   t.active = 1;
 }
@@ -284,11 +285,20 @@ TerminalFacts OpenTerminal() {
     t.inputFd = in >= 0 ? in : STDIN_FILENO;
     t.outputFd = out >= 0 ? out : STDOUT_FILENO;
     t.drawn = true;
+    t.modesFd = t.inputFd;
     t.rawMode = tcgetattr(t.inputFd, &t.saved) == 0;
     t.raw = RawModes(t.saved);
     standardOutputIsConsole = IsControllingTerminal(STDOUT_FILENO);
   } else {
     t.drawn = isatty(STDOUT_FILENO) != 0;
+    // Keys from elsewhere: the screen's terminal keeps its line mode but echoes nothing, so
+    // that its interrupt character shows only as the break's own "^C".
+    if (t.drawn && tcgetattr(STDOUT_FILENO, &t.saved) == 0) {
+      t.modesFd = STDOUT_FILENO;
+      t.rawMode = true;
+      t.raw = t.saved;
+      t.raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL);
+    }
   }
   if (t.drawn) {
     ScreenSize(t.outputFd, columns, rows);

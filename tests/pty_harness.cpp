@@ -79,7 +79,10 @@ PtyRun::PtyRun(const std::string& program, RunOptions options)
       if (n <= 0) break;
       done += static_cast<size_t>(n);
     }
-    close(inputFds[1]);
+    if (options.standardInputStaysOpen)
+      stdinPipe_ = inputFds[1];
+    else
+      close(inputFds[1]);
   }
   stdoutPipe_ = pipeFds[0];
   fcntl(master_, F_SETFL, O_NONBLOCK);
@@ -91,7 +94,7 @@ PtyRun::~PtyRun() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
-  for (int fd : {master_, slave_, stdoutPipe_})
+  for (int fd : {master_, slave_, stdoutPipe_, stdinPipe_})
     if (fd >= 0) close(fd);
 }
 

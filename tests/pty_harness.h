@@ -22,6 +22,7 @@ struct RunOptions {
   std::vector<std::string> environment;  // NAME=value; the locale, TERM and PATH when not named
   bool standardInputFromPipe = false;    // keys from a pipe instead of the terminal
   std::string standardInput;             // what that pipe carries before it ends
+  bool standardInputStaysOpen = false;   // the pipe ends only with the run
 };
 
 class PtyRun {
@@ -61,6 +62,7 @@ class PtyRun {
   int master_ = -1;
   int slave_ = -1;
   int stdoutPipe_ = -1;
+  int stdinPipe_ = -1;
   pid_t pid_ = -1;
   int status_ = -1;
 };

@@ -128,6 +128,22 @@ TEST_F(TerminalsTest, TheWayOutRestoresWhatWasChangedAndNothingElse) {
   }
 }
 
+TEST_F(TerminalsTest, WithKeysFromAPipeTheBreakShowsItsEchoOnce) {
+  testing_support::RunOptions options;
+  options.directory = dir;
+  options.standardInputFromPipe = true;
+  options.standardInputStaysOpen = true;
+  PtyRun piped(DOPKOD_PROGRAM, options);
+  ASSERT_TRUE(piped.WaitForText(kFirstPrompt));
+  piped.Type("\x03");  // the terminal's own interrupt character
+  EXPECT_EQ(piped.WaitForExit(), 255);
+  const std::string& out = piped.output();
+  ASSERT_NE(out.find("^C"), std::string::npos);
+  EXPECT_EQ(out.find("^C"), out.rfind("^C")) << testing::PrintToString(out.substr(out.find("^C")));
+  EXPECT_EQ(piped.terminal().Row(2), "^C");
+  EXPECT_TRUE(testing_support::SameModes(piped.Modes(), piped.modesAtStart));
+}
+
 // Every cell of the first 25 rows (its character, the colour of a character, the background)
 // and the cursor: `a` and `b` show the same.
 void ExpectSameScreen(const VirtualTerminal& a, const VirtualTerminal& b) {
