@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "virtual_terminal.h"
 
@@ -109,21 +110,36 @@ TEST_F(RenderTest, ScrollsAndWrapsLikeTheModel) {
 }
 
 TEST_F(RenderTest, RandomOperationsKeepTerminalAndModelAlike) {
-  std::mt19937 random(866);
-  const std::string alphabet = "ab \xa0\xe0\xb0\xf0\xff\x01\r\n\b\x07";
-  ClearModel(screen);
-  for (int step = 0; step < 400; ++step) {
-    int action = static_cast<int>(random() % 20);
-    if (action == 0) {
-      ClearModel(screen);
-    } else if (action < 4) {
-      screen.attr = static_cast<TextAttribute>(random() % 256);
-    } else {
-      for (int n = static_cast<int>(random() % 90); n > 0; --n)
-        PutByte(screen, static_cast<uint8_t>(alphabet[random() % alphabet.size()]));
+  // The usual terminal; one that cannot switch autowrap off (its last column leaves a wrap
+  // pending); and one whose erases do not paint (the emulator's do, so only its bytes differ).
+  OutputCapabilities wrapping = kEcma48Terminal;
+  wrapping.autowrapOff = wrapping.autowrapOn = "";
+  OutputCapabilities noErase = kEcma48Terminal;
+  noErase.backgroundColourErase = false;
+  for (const OutputCapabilities* can :
+       {&kEcma48Terminal, &std::as_const(wrapping), &std::as_const(noErase)}) {
+    SCOPED_TRACE(can == &wrapping ? "autowrap on" : can == &noErase ? "no bce" : "usual");
+    terminal.Feed(
+        "\x1b"
+        "c");  // a reset: autowrap on, as a terminal starts
+    if (can->autowrapOff[0] != '\0') terminal.Feed(can->autowrapOff);
+    AssumeBlankView(view, screen, kStartAttribute, *can);
+    std::mt19937 random(866);
+    const std::string alphabet = "ab \xa0\xe0\xb0\xf0\xff\x01\r\n\b\x07";
+    ClearModel(screen);
+    for (int step = 0; step < 400; ++step) {
+      int action = static_cast<int>(random() % 20);
+      if (action == 0) {
+        ClearModel(screen);
+      } else if (action < 4) {
+        screen.attr = static_cast<TextAttribute>(random() % 256);
+      } else {
+        for (int n = static_cast<int>(random() % 90); n > 0; --n)
+          PutByte(screen, static_cast<uint8_t>(alphabet[random() % alphabet.size()]));
+      }
+      Show();
+      ExpectTerminalShowsModel();
     }
-    Show();
-    ExpectTerminalShowsModel();
   }
 }
 
