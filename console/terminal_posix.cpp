@@ -3,8 +3,11 @@
 //
 // Modes while the program runs on a terminal: no echo, no line editing, no output
 // processing, no flow control; the interrupt character is Ctrl-\ (the keyboard break),
-// quit and suspend are off, so Ctrl-C and Ctrl-Z arrive as keys. Autowrap is off, since
-// the screen model decides every wrap. All is given back at every way out.
+// quit and suspend are off, so Ctrl-C and Ctrl-Z arrive as keys. Autowrap is off where the
+// terminal can switch it, since the screen model decides every wrap. A terminal that cannot
+// place its cursor keeps its output processing; a terminal screen with keys from a pipe only
+// stops echoing. What the terminal can do comes from the terminal database (terminfo.h).
+// All is given back at every way out.
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
