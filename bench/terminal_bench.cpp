@@ -102,22 +102,32 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// The time from the start of `program` until `shown` has reached its terminal; -1 when it
+// did not. The bytes are looked for as they come, so both programs pay the same to be read.
+double StartUp(const char* program, const std::string& term, const std::string& shown) {
+  auto begin = std::chrono::steady_clock::now();
+  PtyRun run(program, On(term));
+  if (!run.WaitFor(
+          [&](const VirtualTerminal&) { return run.output().find(shown) != std::string::npos; },
+          30))
+    return -1;
+  return Seconds(begin);
+}
+
 // Start-up to the first prompt, median of runs alternating with the trivial program's.
 void ReportStartUp(const std::string& term) {
   std::vector<double> program, trivial;
-  for (int i = 0; i < 41; ++i) {
-    auto begin = std::chrono::steady_clock::now();
-    {
-      PtyRun run(DOPKOD_PROGRAM, On(term));
-      if (!run.WaitForText(kFirstPrompt, 30)) return;
-      program.push_back(Seconds(begin));
-    }
-    begin = std::chrono::steady_clock::now();
-    {
-      PtyRun run(TRIVIAL_PROGRAM, On(term));
-      if (!run.WaitForText("ready", 30)) return;
-      trivial.push_back(Seconds(begin));
-    }
+  // The first prompt's first word as the terminal gets it (UTF-8).
+  const std::string prompt = "Введите";
+  for (int i = 0; i < 101; ++i) {
+    program.push_back(StartUp(DOPKOD_PROGRAM, term, prompt));
+    trivial.push_back(StartUp(TRIVIAL_PROGRAM, term, "ready"));
+  }
+  if (std::count(program.begin(), program.end(), -1.0) +
+          std::count(trivial.begin(), trivial.end(), -1.0) >
+      0) {
+    std::printf("start-up with TERM=%s: a run did not show its first line\n", term.c_str());
+    return;
   }
   std::sort(program.begin(), program.end());
   std::sort(trivial.begin(), trivial.end());
