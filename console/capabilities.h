@@ -23,6 +23,7 @@ struct OutputCapabilities {
   bool cursorBack;             // CUB "n D"
   bool cursorUp;               // CUU "n A"
   bool cursorDown;             // CUD "n B"
+  bool scrollRegion;           // DECSTBM "top ; bottom r", and "r" for the whole terminal
   bool brightColours;          // SGR 90-97 for the light foregrounds
   bool blink;                  // SGR 5 and 25
   bool backgroundColourErase;  // an erase paints the current background
@@ -30,8 +31,22 @@ struct OutputCapabilities {
 
 // What nearly every terminal in use understands: the table used when nothing better is known.
 inline constexpr OutputCapabilities kEcma48Terminal = {
-    "\x1b[2J", "\x1b[2K", "\x1b[?7l", "\x1b[?7h", "\x1b[0m", "\a", "\x1b[", true,
-    true,      false,     false,      false,      true,      true, true,
+    .clearScreen = "\x1b[2J",
+    .eraseLine = "\x1b[2K",
+    .autowrapOff = "\x1b[?7l",
+    .autowrapOn = "\x1b[?7h",
+    .attributesOff = "\x1b[0m",
+    .bell = "\a",
+    .introducer = "\x1b[",
+    .cursorAddress = true,
+    .cursorForward = true,
+    .cursorBack = true,
+    .cursorUp = true,
+    .cursorDown = true,
+    .scrollRegion = true,
+    .brightColours = true,
+    .blink = true,
+    .backgroundColourErase = true,
 };
 
 }  // namespace console

@@ -1,8 +1,12 @@
 // Makes a terminal show the screen model, sending only what changed.
 //
 // Sequences used, all from the terminal's table of output capabilities: CUP "row ; col H",
-// CUF "n C", SGR "0 ; fg ; bg (; 5) m" and its parts (5 blink, 25 steady, 30-37 and 90-97
-// foreground, 40-47 background), ED 2 (clear), EL 2 (erase a line), BEL; and CR and LF.
+// CUF "n C", CUB "n D", CUU "n A", CUD "n B", DECSTBM "top ; bottom r" and "r", SGR
+// "0 ; fg ; bg (; 5) m" and its parts (5 blink, 25 steady, 30-37 and 90-97 foreground, 40-47
+// background), ED 2 (clear), BEL; and CR, LF and BS.
+//
+// The screen keeps the size found at start. A larger terminal shows it in its top-left
+// corner; a smaller one shows the part that holds the cursor (its window on the screen).
 #pragma once
 
 #include <cstdint>
@@ -17,9 +21,12 @@ namespace console {
 struct TerminalView {
   const OutputCapabilities* can;  // the sequences the terminal understands
   Cell shown[kMaxRows][kMaxColumns];
-  int columns;  // the terminal's size: the part of the screen it can show
+  bool unpainted[kMaxRows];  // a row erased without its background: every cell to be written
+  int columns;               // the terminal's size
   int rows;
-  int column;  // 0: the terminal's cursor position is not known
+  int top;  // the screen's row and column shown in the terminal's top-left cell
+  int left;
+  int column;  // the terminal's cursor; 0: not known
   int row;
   int pen;       // the attribute of the terminal's SGR state; -1: not known
   bool repaint;  // what the terminal shows is not known: clear it and draw every cell
@@ -48,7 +55,7 @@ void AssumeBlankView(TerminalView& view, const ScreenModel& screen, TextAttribut
 void RenderChanges(ScreenModel& screen, TerminalView& view, const Charset& charset, Frame& frame);
 
 // After a resize: the terminal is now `columns` by `rows` and may show anything, so the next
-// render clears it and repaints the screen (as much of it as fits).
+// render clears it and repaints the screen (the part around the cursor, when it is smaller).
 void ForgetView(TerminalView& view, int columns, int rows);
 
 }  // namespace console

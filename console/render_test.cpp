@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "virtual_terminal.h"
 
@@ -108,21 +110,36 @@ TEST_F(RenderTest, ScrollsAndWrapsLikeTheModel) {
 }
 
 TEST_F(RenderTest, RandomOperationsKeepTerminalAndModelAlike) {
-  std::mt19937 random(866);
-  const std::string alphabet = "ab \xa0\xe0\xb0\xf0\xff\x01\r\n\b\x07";
-  ClearModel(screen);
-  for (int step = 0; step < 400; ++step) {
-    int action = static_cast<int>(random() % 20);
-    if (action == 0) {
-      ClearModel(screen);
-    } else if (action < 4) {
-      screen.attr = static_cast<TextAttribute>(random() % 256);
-    } else {
-      for (int n = static_cast<int>(random() % 90); n > 0; --n)
-        PutByte(screen, static_cast<uint8_t>(alphabet[random() % alphabet.size()]));
+  // The usual terminal; one that cannot switch autowrap off (its last column leaves a wrap
+  // pending); and one whose erases do not paint (the emulator's do, so only its bytes differ).
+  OutputCapabilities wrapping = kEcma48Terminal;
+  wrapping.autowrapOff = wrapping.autowrapOn = "";
+  OutputCapabilities noErase = kEcma48Terminal;
+  noErase.backgroundColourErase = false;
+  for (const OutputCapabilities* can :
+       {&kEcma48Terminal, &std::as_const(wrapping), &std::as_const(noErase)}) {
+    SCOPED_TRACE(can == &wrapping ? "autowrap on" : can == &noErase ? "no bce" : "usual");
+    terminal.Feed(
+        "\x1b"
+        "c");  // a reset: autowrap on, as a terminal starts
+    if (can->autowrapOff[0] != '\0') terminal.Feed(can->autowrapOff);
+    AssumeBlankView(view, screen, kStartAttribute, *can);
+    std::mt19937 random(866);
+    const std::string alphabet = "ab \xa0\xe0\xb0\xf0\xff\x01\r\n\b\x07";
+    ClearModel(screen);
+    for (int step = 0; step < 400; ++step) {
+      int action = static_cast<int>(random() % 20);
+      if (action == 0) {
+        ClearModel(screen);
+      } else if (action < 4) {
+        screen.attr = static_cast<TextAttribute>(random() % 256);
+      } else {
+        for (int n = static_cast<int>(random() % 90); n > 0; --n)
+          PutByte(screen, static_cast<uint8_t>(alphabet[random() % alphabet.size()]));
+      }
+      Show();
+      ExpectTerminalShowsModel();
     }
-    Show();
-    ExpectTerminalShowsModel();
   }
 }
 
@@ -137,7 +154,17 @@ TEST_F(RenderTest, RepaintsEverythingAfterTheViewIsForgotten) {
   ExpectTerminalShowsModel();
 }
 
-TEST_F(RenderTest, ATerminalSmallerThanTheScreenShowsWhatFits) {
+// Renders what changed for a terminal of another size, and hands it to `other`.
+std::string ShowOn(VirtualTerminal& other, ScreenModel& screen, TerminalView& view,
+                   const Charset& charset, Frame& frame) {
+  frame.size = 0;
+  RenderChanges(screen, view, charset, frame);
+  std::string bytes(reinterpret_cast<char*>(frame.bytes), static_cast<size_t>(frame.size));
+  other.Feed(bytes);
+  return bytes;
+}
+
+TEST_F(RenderTest, ATerminalSmallerThanTheScreenShowsThePartThatHoldsTheCursor) {
   ClearModel(screen);
   for (int r = 1; r <= 25; ++r)
     Put(std::string(79, static_cast<char>('a' + r % 26)) + (r < 25 ? "\r\n" : ""));
@@ -145,17 +172,128 @@ TEST_F(RenderTest, ATerminalSmallerThanTheScreenShowsWhatFits) {
   VirtualTerminal small(10, 40);
   small.Feed("\x1b[?7l");
   ForgetView(view, 40, 10);
-  frame.size = 0;
-  RenderChanges(screen, view, charset, frame);
-  small.Feed(std::string(reinterpret_cast<char*>(frame.bytes), static_cast<size_t>(frame.size)));
+  ShowOn(small, screen, view, charset, frame);
+  // The cursor stands in column 80 of row 25: rows 16 to 25, columns 41 to 80.
   for (int r = 1; r <= 10; ++r)
-    EXPECT_EQ(small.Row(r), std::string(40, static_cast<char>('a' + r % 26))) << "row " << r;
-  Put("\r\nz");  // a scroll of the screen redraws the part that fits
-  frame.size = 0;
-  RenderChanges(screen, view, charset, frame);
-  small.Feed(std::string(reinterpret_cast<char*>(frame.bytes), static_cast<size_t>(frame.size)));
-  EXPECT_EQ(small.Row(1), std::string(40, 'c'));
-  EXPECT_EQ(small.Row(10), std::string(40, 'l'));
+    EXPECT_EQ(small.Row(r), std::string(39, static_cast<char>('a' + (15 + r) % 26))) << r;
+  EXPECT_EQ(small.CursorColumn(), 40);
+  EXPECT_EQ(small.CursorRow(), 10);
+  Put("\r\nz");  // the screen scrolls; the cursor is back in column 2
+  ShowOn(small, screen, view, charset, frame);
+  EXPECT_EQ(small.Row(1), std::string(40, 'r'));
+  EXPECT_EQ(small.Row(9), std::string(40, 'z'));
+  EXPECT_EQ(small.Row(10), "z");
+  EXPECT_EQ(small.CursorColumn(), 2);
+  EXPECT_EQ(small.CursorRow(), 10);
+  // The cursor goes up to row 1: the window's top follows it.
+  Put("\x1b");
+  screen.column = 5;
+  screen.row = 3;
+  ShowOn(small, screen, view, charset, frame);
+  EXPECT_EQ(small.Row(1), std::string(40, 'e'));
+  EXPECT_EQ(small.CursorRow(), 1);
+  EXPECT_EQ(small.CursorColumn(), 5);
+}
+
+TEST_F(RenderTest, ATerminalLargerThanTheScreenShowsItInItsTopLeftCornerThroughScrolling) {
+  VirtualTerminal large(40, 100);
+  large.Feed("\x1b[?7l");
+  ForgetView(view, 100, 40);
+  ClearModel(screen);
+  for (int i = 0; i < 60; ++i) {
+    screen.attr = static_cast<TextAttribute>(i % 3 == 0 ? 0x1E : 0x0A);
+    Put("line " + std::to_string(i) + (i % 7 == 0 ? "\r\n\r\n" : "\r\n"));
+    ShowOn(large, screen, view, charset, frame);
+    for (int r = 26; r <= 40; ++r) ASSERT_EQ(large.Row(r), "") << "row " << r << " at " << i;
+    ASSERT_EQ(large.CursorRow(), screen.row) << i;
+    ASSERT_EQ(large.CursorColumn(), screen.column) << i;
+  }
+  for (int r = 1; r <= 25; ++r) {
+    std::string row;
+    for (int c = 1; c <= 80; ++c) row += static_cast<char>(CellAt(screen, c, r).ch);
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    EXPECT_EQ(large.Row(r), row) << "row " << r;
+    EXPECT_EQ(large.Background(1, r), (CellAt(screen, 1, r).attr >> 4) & 7) << "row " << r;
+  }
+}
+
+TEST_F(RenderTest, TheCursorTakesItsShortestWay) {
+  struct Case {
+    const char* before;  // put on a cleared screen, then shown
+    int column;          // where the cursor goes next, in the pen it has
+    int row;
+    const char* bytes;
+  } cases[] = {
+      {"abc", 3, 1, "\b"},
+      {"abcdef", 2, 1, "\ra"},
+      {"abcdef", 1, 1, "\r"},
+      {"a  ", 2, 1, "\b\b"},
+      {"ab  x", 3, 1, "\b\b\b"},
+      {"abcdefghijklmnop", 4, 1, "\rabc"},
+      {"abc", 6, 1, "  "},
+      {"abc", 9, 1, "\x1b[5C"},
+      {"a", 5, 1, "   "},
+      {"abc\r\n", 1, 4, "\n\n"},
+      {"abc\r\n", 3, 2, "  "},
+      {"abc\r\nde", 3, 1, "\x1b[A"},
+      {"abc", 3, 20, "\x1b[19B\b"},
+      {"abcdefghij", 3, 20, "\x1b[20;3H"},
+      {"abc\r\n", 1, 12, "\x1b[12H"},
+      {"abc\r\n", 1, 1, "\x1b[H"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    AssumeBlankView(view, screen, kStartAttribute, kEcma48Terminal);
+    ClearModel(screen);
+    Put(c.before);
+    Show();
+    screen.column = c.column;
+    screen.row = c.row;
+    EXPECT_EQ(Show(), c.bytes);
+    ExpectTerminalShowsModel();
+  }
+}
+
+TEST_F(RenderTest, ATypedBlankAndABackspaceEchoInTheirLeastBytes) {
+  ClearModel(screen);
+  Put("5");
+  Show();
+  Put(" ");
+  EXPECT_EQ(Show(), " ");
+  Put("7\b \b");
+  Show();
+  Put("8");
+  Show();
+  Put("\b \b");
+  EXPECT_EQ(Show(), "\b \b");
+  ExpectTerminalShowsModel();
+}
+
+TEST_F(RenderTest, WithoutBackgroundEraseAClearAndAScrollWriteTheirBlanks) {
+  OutputCapabilities can = kEcma48Terminal;
+  can.backgroundColourErase = false;
+  AssumeBlankView(view, screen, kStartAttribute, can);
+  screen.attr = 0x1E;
+  ClearModel(screen);
+  std::string cleared = Show();
+  EXPECT_EQ(std::count(cleared.begin(), cleared.end(), ' '), 80 * 25);
+  Put(std::string(24, '\n') + "x\n");
+  std::string scrolled = Show();
+  EXPECT_GE(std::count(scrolled.begin(), scrolled.end(), ' '), 80) << "the row that came in";
+  ExpectTerminalShowsModel();
+}
+
+TEST_F(RenderTest, WithoutBlinkNoBlinkIsAskedFor) {
+  OutputCapabilities can = kEcma48Terminal;
+  can.blink = false;
+  AssumeBlankView(view, screen, kStartAttribute, can);
+  ClearModel(screen);
+  Put("a");
+  screen.attr = ColourAttribute(screen.attr, 141);
+  Put("b");
+  screen.attr = ColourAttribute(screen.attr, 10);
+  Put("c");
+  EXPECT_EQ(Show(), "\x1b[0;37;40m\x1b[2J\x1b[Ha\x1b[95mb\x1b[92mc");
 }
 
 TEST_F(RenderTest, ATerminalLargerThanTheScreenShowsItInTheTopLeftThroughScrolling) {

@@ -3,8 +3,11 @@
 //
 // Modes while the program runs on a terminal: no echo, no line editing, no output
 // processing, no flow control; the interrupt character is Ctrl-\ (the keyboard break),
-// quit and suspend are off, so Ctrl-C and Ctrl-Z arrive as keys. Autowrap is off, since
-// the screen model decides every wrap. All is given back at every way out.
+// quit and suspend are off, so Ctrl-C and Ctrl-Z arrive as keys. Autowrap is off where the
+// terminal can switch it, since the screen model decides every wrap. A terminal that cannot
+// place its cursor keeps its output processing; a terminal screen with keys from a pipe only
+// stops echoing. What the terminal can do comes from the terminal database (terminfo.h).
+// All is given back at every way out.
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -23,6 +26,7 @@
 
 #include "console/device.h"
 #include "console/screen.h"
+#include "console/terminfo.h"
 
 namespace console {
 
@@ -34,7 +38,8 @@ constexpr cc_t kBreakCharacter = 0x1C;  // Ctrl-backslash
 struct PosixTerminal {
   int inputFd = STDIN_FILENO;
   int outputFd = STDOUT_FILENO;
-  int wakeRead = -1;  // the self-pipe that wakes a waiting read on a signal
+  int modesFd = STDIN_FILENO;  // the terminal whose modes the program changes
+  int wakeRead = -1;           // the self-pipe that wakes a waiting read on a signal
   int wakeWrite = -1;
   bool drawn = false;
   bool rawMode = false;  // termios changed, `saved` to be put back
@@ -64,25 +69,34 @@ void WriteText(int fd, const char* text) {
   WriteAll(fd, text, strlen(text));
 }
 
-// Async-signal-safe: colours, autowrap, a fresh line when owed, then the saved modes.
+// Appends `text` to the restore's bytes.
+size_t Append(char* bytes, size_t size, const char* text) {
+  size_t n = strlen(text);
+  memcpy(bytes + size, text, n);
+  return size + n;
+}
+
+// Async-signal-safe: in one write, the colours, autowrap and a fresh line when owed (each only
+// where the program changed it); then the saved modes.
 void GiveBack() {
   if (t.active == 0) return;
   t.active = 0;
   int savedErrno = errno;
+  char bytes[64];
+  size_t size = 0;
   if (t.drawn) {
-    WriteText(t.outputFd, t.can->attributesOff);
-    WriteText(t.outputFd, t.can->autowrapOn);
-    if (t.freshLineOwed != 0) WriteText(t.outputFd, "\r\n");
-  } else if (t.freshLineOwed != 0) {
-    WriteText(t.outputFd, "\n");
+    size = Append(bytes, size, t.can->attributesOff);
+    size = Append(bytes, size, t.can->autowrapOn);
   }
+  if (t.freshLineOwed != 0) size = Append(bytes, size, t.drawn ? "\r\n" : "\n");
+  WriteAll(t.outputFd, bytes, size);
   t.freshLineOwed = 0;
-  if (t.rawMode) tcsetattr(t.inputFd, TCSANOW, &t.saved);
+  if (t.rawMode) tcsetattr(t.modesFd, TCSANOW, &t.saved);
   errno = savedErrno;
 }
 
 void TakeOver() {
-  if (t.rawMode) tcsetattr(t.inputFd, TCSANOW, &t.raw);
+  if (t.rawMode) tcsetattr(t.modesFd, TCSANOW, &t.raw);
   if (t.drawn) WriteText(t.outputFd, t.can->autowrapOff);
   t.active = 1;
 }
@@ -126,12 +140,22 @@ void OnStop(int) {
   OnResize(0);  // redraw what the shell may have overwritten
 }
 
+// What each signal the program takes did before, to be put back on the way out.
+struct sigaction previousActions[NSIG];
+bool taken[NSIG];
+
 void Handle(int sig, void (*handler)(int), int flags) {
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_flags = flags;
   sigemptyset(&action.sa_mask);
-  sigaction(sig, &action, nullptr);
+  taken[sig] = sigaction(sig, &action, &previousActions[sig]) == 0;
+}
+
+// After the terminal is given back on the way out: the signals do what they did before.
+void PutBackSignals() {
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (taken[sig]) sigaction(sig, &previousActions[sig], nullptr);
 }
 
 void InstallSignals() {
@@ -234,7 +258,10 @@ struct PosixDevice final : Device {
 
   void NoteCursorAtLineStart(bool atLineStart) override { t.freshLineOwed = atLineStart ? 0 : 1; }
 
-  void Release() override { GiveBack(); }
+  void Release() override {
+    GiveBack();
+    PutBackSignals();
+  }
 };
 
 PosixDevice device;
@@ -275,13 +302,31 @@ TerminalFacts OpenTerminal() {
     t.inputFd = in >= 0 ? in : STDIN_FILENO;
     t.outputFd = out >= 0 ? out : STDOUT_FILENO;
     t.drawn = true;
+    t.modesFd = t.inputFd;
     t.rawMode = tcgetattr(t.inputFd, &t.saved) == 0;
     t.raw = RawModes(t.saved);
     standardOutputIsConsole = IsControllingTerminal(STDOUT_FILENO);
   } else {
     t.drawn = isatty(STDOUT_FILENO) != 0;
+    // Keys from elsewhere: the screen's terminal keeps its line mode but echoes nothing, so
+    // that its interrupt character shows only as the break's own "^C".
+    if (t.drawn && tcgetattr(STDOUT_FILENO, &t.saved) == 0) {
+      t.modesFd = STDOUT_FILENO;
+      t.rawMode = true;
+      t.raw = t.saved;
+      t.raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL);
+    }
   }
-  if (t.drawn) ScreenSize(t.outputFd, columns, rows);
+  if (t.drawn) {
+    ScreenSize(t.outputFd, columns, rows);
+    if (const OutputCapabilities* known = ReadTerminalDatabase(t.outputFd)) t.can = known;
+  }
+  // A terminal that cannot place its cursor gets the screen as plain text, a pipe's style;
+  // its keys still come raw, and its line ends keep the terminal's own output processing.
+  if (t.drawn && !t.can->cursorAddress) {
+    t.drawn = false;
+    t.raw.c_oflag = t.saved.c_oflag;
+  }
   InstallSignals();
   std::atexit(GiveBack);
   TakeOver();

@@ -45,8 +45,22 @@ namespace {
 // What the page's terminal understands (it keeps the background of an erase, and shows
 // blinking text through the page).
 constexpr OutputCapabilities kPageTerminal = {
-    "\x1b[2J", "\x1b[2K", "\x1b[?7l", "\x1b[?7h", "\x1b[0m", "\a", "\x1b[", true,
-    true,      true,      true,       true,       true,      true, true,
+    .clearScreen = "\x1b[2J",
+    .eraseLine = "\x1b[2K",
+    .autowrapOff = "\x1b[?7l",
+    .autowrapOn = "\x1b[?7h",
+    .attributesOff = "\x1b[0m",
+    .bell = "\a",
+    .introducer = "\x1b[",
+    .cursorAddress = true,
+    .cursorForward = true,
+    .cursorBack = true,
+    .cursorUp = true,
+    .cursorDown = true,
+    .scrollRegion = true,
+    .brightColours = true,
+    .blink = true,
+    .backgroundColourErase = true,
 };
 
 constexpr uint8_t kBreakCharacter = 0x1C;  // Ctrl-backslash

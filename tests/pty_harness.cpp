@@ -61,9 +61,11 @@ PtyRun::PtyRun(const std::string& program, RunOptions options)
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (std::string& a : options.arguments) argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<char*> env{const_cast<char*>("LANG=C.UTF-8"), const_cast<char*>("TERM=xterm"),
-                           const_cast<char*>("PATH=/usr/bin:/bin")};
+    // The run's own settings come first: the first of two same names is the one that counts.
+    std::vector<char*> env;
     for (std::string& e : options.environment) env.push_back(e.data());
+    for (const char* e : {"LANG=C.UTF-8", "TERM=xterm", "PATH=/usr/bin:/bin"})
+      env.push_back(const_cast<char*>(e));
     env.push_back(nullptr);
     signal(SIGINT, SIG_DFL);
     signal(SIGPIPE, SIG_DFL);
@@ -81,7 +83,10 @@ PtyRun::PtyRun(const std::string& program, RunOptions options)
       if (n <= 0) break;
       done += static_cast<size_t>(n);
     }
-    close(inputFds[1]);
+    if (options.standardInputStaysOpen)
+      stdinPipe_ = inputFds[1];
+    else
+      close(inputFds[1]);
   }
   stdoutPipe_ = pipeFds[0];
   fcntl(master_, F_SETFL, O_NONBLOCK);
@@ -93,7 +98,7 @@ PtyRun::~PtyRun() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
-  for (int fd : {master_, slave_, stdoutPipe_})
+  for (int fd : {master_, slave_, stdoutPipe_, stdinPipe_})
     if (fd >= 0) close(fd);
 }
 
@@ -209,6 +214,15 @@ bool PtyRun::EndedOrWaitingForKeys(double seconds) {
 
 void PtyRun::Signal(int sig) {
   kill(pid_, sig);
+}
+
+void PtyRun::Resize(int rows, int columns) {
+  Pump(0);  // what was sent for the old size is drawn at the old size
+  terminal_.Resize(rows, columns);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(master_, TIOCSWINSZ, &size);
 }
 
 termios PtyRun::Modes() const {

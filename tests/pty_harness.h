@@ -19,9 +19,10 @@ struct RunOptions {
   bool standardOutputToPipe = false;  // keep standard output apart from the terminal
   std::string directory;              // where it runs; empty: the test's own
   std::vector<std::string> arguments;
-  std::vector<std::string> environment;  // NAME=value, besides the locale, TERM and PATH
+  std::vector<std::string> environment;  // NAME=value; the locale, TERM and PATH when not named
   bool standardInputFromPipe = false;    // keys from a pipe instead of the terminal
   std::string standardInput;             // what that pipe carries before it ends
+  bool standardInputStaysOpen = false;   // the pipe ends only with the run
 };
 
 class PtyRun {
@@ -51,6 +52,9 @@ class PtyRun {
   // The exit status once taken, else -1.
   int status() const { return status_; }
   void Signal(int sig);
+  // Gives the terminal a new size, as a user dragging its window would: the program gets
+  // SIGWINCH, and the emulator keeps what fits.
+  void Resize(int rows, int columns);
   // The pseudo-terminal's modes as the program would find them now, or as it left them.
   termios Modes() const;
   // The row that holds `text`, or 0.
@@ -73,6 +77,7 @@ class PtyRun {
   int master_ = -1;
   int slave_ = -1;
   int stdoutPipe_ = -1;
+  int stdinPipe_ = -1;
   pid_t pid_ = -1;
   int status_ = -1;
 };

@@ -52,6 +52,12 @@ void VirtualTerminal::Feed(const std::string& bytes) {
   if (!bytes.empty()) vterm_input_write(vt_, bytes.data(), bytes.size());
 }
 
+void VirtualTerminal::Resize(int rows, int columns) {
+  vterm_set_size(vt_, rows, columns);
+  rows_ = rows;
+  columns_ = columns;
+}
+
 std::string VirtualTerminal::Row(int row) const {
   std::string text;
   for (int c = 1; c <= columns_; ++c) {

@@ -17,6 +17,8 @@ class VirtualTerminal {
   VirtualTerminal& operator=(const VirtualTerminal&) = delete;
 
   void Feed(const std::string& bytes);
+  // A new size; the cells that fit stay.
+  void Resize(int rows, int columns);
   // Row `row` (from 1) as UTF-8, trailing blanks removed.
   std::string Row(int row) const;
   // The PC colour (0-15 foreground, 0-7 background) of a cell; -1 for the terminal's default.
