@@ -1,8 +1,7 @@
 #include "console/console.h"
 
-#include <cstdlib>
-
 #include "console/keys.h"
+#include "console/process.h"
 #include "console/render.h"
 
 namespace console {
@@ -164,13 +163,17 @@ void EndConsoleOutput() {
   TakeBreak();
 }
 
+void TakePendingBreak() {
+  TakeBreak();
+}
+
 void KeyboardBreak() {
   g.device->DiscardInput();
   g.pendingCount = 0;
   static constexpr uint8_t kBreakEcho[] = {'^', 'C', 13, 10};
   PutConsoleBytes(kBreakEcho, 4);
   CloseConsole();
-  std::exit(255);
+  EndProcess(255);
 }
 
 void CloseConsole() {
