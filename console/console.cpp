@@ -103,6 +103,8 @@ void Consume(int count) {
 
 // Reads more key bytes, waiting at most `timeoutMs`; false when nothing came.
 bool ReadMore(int timeoutMs) {
+  // Bytes read after the last ones were all decoded did not arrive with them.
+  if (g.pendingCount == 0) NoteSeparateRead(g.decoder);
   int n = g.device->ReadInput(g.pending + g.pendingCount,
                               static_cast<int>(sizeof g.pending) - g.pendingCount, timeoutMs);
   if (n == kEndOfInput) g.inputEnded = true;
