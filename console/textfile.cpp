@@ -23,9 +23,10 @@ struct ErrorMapping {
 
 // Operating-system errors onto the program's codes; anything else is a general failure.
 constexpr ErrorMapping kErrorTable[] = {
-    {ENOENT, 2},   {ENOTDIR, 3}, {ELOOP, 3},   {ENAMETOOLONG, 3}, {EMFILE, 4},   {ENFILE, 4},
-    {EACCES, 5},   {EPERM, 5},   {EISDIR, 5},  {ETXTBSY, 5},      {EBUSY, 5},    {ENOSPC, 101},
-    {EDQUOT, 101}, {EFBIG, 101}, {EROFS, 150}, {ENXIO, 152},      {ENODEV, 152}, {EIO, 162},
+    {ENOENT, 2},  {ENOTDIR, 3}, {ELOOP, 3},   {ENAMETOOLONG, 3}, {EMFILE, 4},
+    {ENFILE, 4},  {EBADF, 6},   {EPIPE, 109}, {EACCES, 5},       {EPERM, 5},
+    {EISDIR, 5},  {ETXTBSY, 5}, {EBUSY, 5},   {ENOSPC, 101},     {EDQUOT, 101},
+    {EFBIG, 101}, {EROFS, 150}, {ENXIO, 152}, {ENODEV, 152},     {EIO, 162},
 };
 constexpr uint16_t kGeneralFailure = 162;
 
