@@ -156,9 +156,11 @@ void EndAsHangUp() {
   OnFatal(SIGHUP);
 }
 
-// Whether the program's process group owns its terminal (always, without one).
+// Whether the program's process group owns its terminal: always, without one, and on a
+// terminal that is not the controlling one, where there is no job control.
 bool InForeground() {
-  return !t.drawn || tcgetpgrp(t.outputFd) == getpgrp();
+  pid_t owner = t.drawn ? tcgetpgrp(t.outputFd) : -1;
+  return owner == -1 || owner == getpgrp();
 }
 
 // Continued, whatever stopped it (SIGSTOP cannot be caught, and the shell has had the
