@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/format.h"
 #include "fake_device.h"
 
 namespace {
