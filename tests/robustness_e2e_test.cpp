@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <sstream>
 
 #include "dialogue_fixture.h"
@@ -64,13 +65,23 @@ std::string ProcField(pid_t pid, const char* file, int field = 0) {
   return word;
 }
 
+// Whether process `pid` sits blocked in one of the system calls `numbers`. Where the system
+// does not tell which call a process waits in, any wait counts.
+bool BlockedIn(pid_t pid, std::initializer_list<long> numbers) {
+  std::string call = ProcField(pid, "syscall");
+  if (call.empty() || call == "running") return call.empty() && ProcField(pid, "stat", 2) == "S";
+  for (long number : numbers)
+    if (call == std::to_string(number)) return true;
+  return false;
+}
+
 // Waits until the program running in `dir` sits blocked in the system call `number`; its
 // process, or -1 when that did not happen within the time.
 pid_t WaitUntilBlockedIn(const std::string& dir, long number, double seconds = 10) {
   for (auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
        std::chrono::steady_clock::now() < end; usleep(1000)) {
     pid_t pid = ProgramIn(dir);
-    if (pid > 0 && ProcField(pid, "syscall") == std::to_string(number)) return pid;
+    if (pid > 0 && BlockedIn(pid, {number})) return pid;
   }
   return -1;
 }
@@ -134,9 +145,7 @@ Ended RunWithOutput(const std::string& keys, Output how, const std::string& dir)
       break;
     }
     // Read only once the program waits for room, so that it meets a full pipe.
-    std::string call = ProcField(pid, "syscall");
-    if (how == Output::NonBlocking &&
-        (call == std::to_string(SYS_poll) || call == std::to_string(SYS_ppoll)))
+    if (how == Output::NonBlocking && BlockedIn(pid, {SYS_poll, SYS_ppoll}))
       Drain(out[0], ended.output);
   }
   if (ended.status < 0) {
