@@ -1,5 +1,6 @@
 // The file system on a POSIX system: open, write, close and fstat on descriptors.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,6 +84,12 @@ struct PosixFileSystem final : FileSystem {
   SystemError Write(FileHandle handle, const uint8_t* bytes, int count, int& written) override {
     written = 0;
     ssize_t n = write(handle, bytes, static_cast<size_t>(count));
+    // Standard output may be a pipe that someone else made non-blocking: wait for room.
+    while (n < 0 && errno == EAGAIN) {
+      pollfd writable{handle, POLLOUT, 0};
+      if (poll(&writable, 1, -1) < 0 && errno == EINTR) return EINTR;
+      n = write(handle, bytes, static_cast<size_t>(count));
+    }
     if (n < 0) return errno;
     written = static_cast<int>(n);
     return 0;

@@ -337,6 +337,35 @@ TEST(SharedOutput, ANonBlockingStandardOutputLosesNothing) {
   EXPECT_EQ(Count(ended.output, kFirstPrompt), static_cast<size_t>(kPasses + 1));
 }
 
+TEST_F(RobustnessTest, AReportToANonBlockingStandardOutputWaitsForRoom) {
+  ASSERT_EQ(fcntl(9, F_GETFD), -1) << "descriptor 9 free for the program's standard output";
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_NONBLOCK), 0);
+  fcntl(out[1], F_SETPIPE_SZ, 4096);
+  std::string before;
+  while (write(out[1], "x", 1) == 1) before += 'x';  // full before the program starts
+  dup2(out[1], 9);
+  close(out[1]);
+  StartThrough("exec \"$0\" >&9 9>&-");
+  close(9);
+  Answer(kFirstPrompt, "5 7");
+  Answer(kSecondPrompt, "-5 -7");
+  Answer(kSaveQuestion, "1");
+  Answer(kNamePrompt, "");  // the report to standard output, which has no room
+  ASSERT_TRUE(run->WaitForText("Число    7")) << Screen();
+  EXPECT_GT(WaitUntilBlockedIn(dir, SYS_poll), 0) << "waiting for room";
+  std::string received;
+  Drain(out[0], received);
+  EXPECT_EQ(received, before);
+  ASSERT_TRUE(run->WaitForText(kClosing)) << Screen();
+  run->Type("\x1b");
+  EXPECT_EQ(run->WaitForExit(), 0);
+  received.clear();
+  Drain(out[0], received);
+  EXPECT_EQ(received, testing_support::Fixture("report-5-7.txt"));
+  close(out[0]);
+}
+
 // --- Signals from outside
 
 TEST_F(RobustnessTest, ContinuedAfterAStopItTakesTheTerminalOverAndRedraws) {
