@@ -55,7 +55,7 @@ pid_t ProgramIn(const std::string& dir) {
   return found;
 }
 
-// The first field of /proc/PID/FILE.
+// Field `field` (from 0) of /proc/PID/FILE, split at blanks.
 std::string ProcField(pid_t pid, const char* file, int field = 0) {
   std::istringstream in(
       testing_support::ReadWholeFile("/proc/" + std::to_string(pid) + "/" + file));
