@@ -1,9 +1,9 @@
 #include "console/console.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "console/keys.h"
+#include "console/process.h"
 #include "console/render.h"
 
 namespace console {
@@ -172,6 +172,8 @@ void Consume(int count) {
 
 // Reads more key bytes, waiting at most `timeoutMs`; false when nothing came.
 bool ReadMore(int timeoutMs) {
+  // Bytes read after the last ones were all decoded did not arrive with them.
+  if (g.pendingCount == 0) NoteSeparateRead(g.decoder);
   int n = g.device->ReadInput(g.pending + g.pendingCount,
                               static_cast<int>(sizeof g.pending) - g.pendingCount, timeoutMs);
   if (n == kEndOfInput) g.inputEnded = true;
@@ -232,13 +234,17 @@ void EndConsoleOutput() {
   TakeBreak();
 }
 
+void TakePendingBreak() {
+  TakeBreak();
+}
+
 void KeyboardBreak() {
   g.device->DiscardInput();
   g.pendingCount = 0;
   static constexpr uint8_t kBreakEcho[] = {'^', 'C', 13, 10};
   PutConsoleBytes(kBreakEcho, 4);
   CloseConsole();
-  std::exit(255);
+  EndProcess(255);
 }
 
 void CloseConsole() {

@@ -44,6 +44,9 @@ void EndConsoleOutput();
 // process with status 255.
 [[noreturn]] void KeyboardBreak();
 
+// Takes the break when the device has seen one since it was last taken; returns otherwise.
+void TakePendingBreak();
+
 // The console's part of every way out: shows what is pending and gives the terminal back.
 // Safe to call twice.
 void CloseConsole();

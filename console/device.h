@@ -27,7 +27,9 @@ struct Device {
   // Waits at most `timeoutMs` (forever when negative) for key bytes; returns their number,
   // kTimedOut, kInterrupted, or kEndOfInput once the input has ended.
   virtual int ReadInput(uint8_t* buffer, int capacity, int timeoutMs) = 0;
-  // Puts the bytes on the screen at once, in one write where the system allows.
+  // Puts the bytes on the screen at once, in one write where the system allows, waiting as
+  // long as the output is full; a break cuts the wait short (and stays to be taken), and an
+  // output that has gone away ends the process as a hang-up does.
   virtual void WriteOutput(const uint8_t* bytes, int count) = 0;
   // Drops the keys typed ahead and not yet read.
   virtual void DiscardInput() = 0;

@@ -3,7 +3,8 @@
 //
 // Abstract so that it can be mocked out for tests. One implementation per platform
 // (filesystem_posix.cpp); failures are the platform's error numbers (errno), which the text
-// files turn into the program's codes with one table.
+// files turn into the program's codes with one table. A call that waits (a named pipe's open
+// or write) gives way to the break and reports EINTR.
 #pragma once
 
 #include <cerrno>

@@ -1,5 +1,6 @@
 // The file system on a POSIX system: open, write, close and fstat on descriptors.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,10 +12,34 @@
 namespace console {
 namespace {
 
+constexpr int kPathCapacity = 4096;
+constexpr int kMostLinksFollowed = 40;  // as many as the system follows
+
+// Where `path` leads through its symbolic links: a dangling link stands for what it names.
+const char* LinkDestination(const char* path) {
+  static char current[kPathCapacity];
+  static char target[kPathCapacity];
+  if (std::strlen(path) >= sizeof current) return path;
+  std::strcpy(current, path);
+  for (int links = 0; links < kMostLinksFollowed; ++links) {
+    ssize_t n = readlink(current, target, sizeof target - 1);
+    if (n < 0) break;  // not a link
+    target[n] = '\0';
+    // A relative target is read from the link's own folder.
+    const char* slash = std::strrchr(current, '/');
+    size_t keep =
+        target[0] == '/' || slash == nullptr ? 0 : static_cast<size_t>(slash - current) + 1;
+    if (keep + static_cast<size_t>(n) >= sizeof current) break;
+    std::memcpy(current + keep, target, static_cast<size_t>(n) + 1);
+  }
+  return current;
+}
+
 // ENOENT stands both for a missing file and for a missing folder on its path; the program
-// tells the two apart, so the folder is looked at.
-SystemError MissingError(const char* path) {
-  static char folder[4096];
+// tells the two apart, so the folder is looked at, past any symbolic link.
+SystemError MissingError(const char* name) {
+  static char folder[kPathCapacity];
+  const char* path = LinkDestination(name);
   const char* slash = std::strrchr(path, '/');
   if (slash == nullptr) return ENOENT;
   auto length = static_cast<size_t>(slash - path);
@@ -27,12 +52,22 @@ SystemError MissingError(const char* path) {
   return folderExists ? ENOENT : kMissingFolderError;
 }
 
+// Moves a descriptor of the program's own off 0, 1 and 2, which belong to the standard
+// streams even when those are closed.
+int AboveStandardStreams(int fd) {
+  if (fd > STDERR_FILENO) return fd;
+  int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  close(fd);
+  return moved;
+}
+
+// A call that blocks (the open of a named pipe without a reader, a write to one that is
+// full) is cut short by the break and reports EINTR; the other signals restart it.
 SystemError OpenForWriting(const char* path, int flags, FileHandle& handle) {
-  int fd;
-  do {
-    fd = open(path, flags | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0666);
-  } while (fd < 0 && errno == EINTR);
+  int fd = open(path, flags | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return errno == ENOENT ? MissingError(path) : errno;
+  fd = AboveStandardStreams(fd);
+  if (fd < 0) return errno;
   handle = fd;
   return 0;
 }
@@ -48,20 +83,21 @@ struct PosixFileSystem final : FileSystem {
 
   SystemError Write(FileHandle handle, const uint8_t* bytes, int count, int& written) override {
     written = 0;
-    for (;;) {
-      ssize_t n = write(handle, bytes, static_cast<size_t>(count));
-      if (n >= 0) {
-        written = static_cast<int>(n);
-        return 0;
-      }
-      if (errno != EINTR) return errno;
+    ssize_t n = write(handle, bytes, static_cast<size_t>(count));
+    // Standard output may be a pipe that someone else made non-blocking: wait for room.
+    while (n < 0 && errno == EAGAIN) {
+      pollfd writable{handle, POLLOUT, 0};
+      if (poll(&writable, 1, -1) < 0 && errno == EINTR) return EINTR;
+      n = write(handle, bytes, static_cast<size_t>(count));
     }
+    if (n < 0) return errno;
+    written = static_cast<int>(n);
+    return 0;
   }
 
   SystemError Close(FileHandle handle) override {
     // Linux releases the descriptor even when close reports EINTR.
-    if (close(handle) != 0 && errno != EINTR) return errno;
-    return 0;
+    return close(handle) == 0 ? 0 : errno;
   }
 
   FileKind KindOf(FileHandle handle) override {

@@ -134,22 +134,6 @@ constexpr Sequence kSequences[] = {
 constexpr uint8_t kEsc = 0x1B;
 constexpr int kMaxSequence = 32;  // longer runs are no key of any terminal
 
-// Alt with a letter or digit gives 0 and the PC scan code of that key.
-uint8_t AltScanCode(uint8_t c) {
-  // The PC keyboard's letter rows start at the scan codes 16, 30 and 44.
-  constexpr const char* kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-  constexpr uint8_t kRowStart[] = {16, 30, 44};
-  if (c >= 'A' && c <= 'Z') c = static_cast<uint8_t>(c - 'A' + 'a');
-  for (int r = 0; r < 3; ++r)
-    for (int i = 0; kRows[r][i] != '\0'; ++i)
-      if (kRows[r][i] == static_cast<char>(c)) return static_cast<uint8_t>(kRowStart[r] + i);
-  if (c >= '1' && c <= '9') return static_cast<uint8_t>(120 + c - '1');
-  if (c == '0') return 129;
-  if (c == '-') return 130;
-  if (c == '=') return 131;
-  return 0;
-}
-
 uint8_t ScanWithModifier(KeyId key, uint8_t modifier) {
   const PcKey& k = kPcKeys[key];
   if (modifier & kCtrl) return k.ctrl;
@@ -250,7 +234,8 @@ DecodeResult DecodeEscape(const uint8_t* bytes, int count, bool final) {
   }
   uint8_t intro = bytes[at];
   if (intro == '[' || intro == 'O') {
-    if (count == at + 1) return final ? Decoded(at + 1, 0, AltScanCode(intro)) : NeedMore();
+    // Nothing came after the introducer: Esc, then the introducer as a key of its own.
+    if (count == at + 1) return final ? Decoded(1, 27) : NeedMore();
     if (intro == '[' && bytes[at + 1] == '[') {
       if (count == at + 2) return final ? Unknown(count) : NeedMore();
       ParsedSequence seq{kLinux, {0, 0}, 0, static_cast<char>(bytes[at + 2])};
@@ -258,11 +243,16 @@ DecodeResult DecodeEscape(const uint8_t* bytes, int count, bool final) {
     }
     return DecodeSequence(bytes, count, final, at + 1, intro == '[' ? kCsi : kSs3, modifier);
   }
-  if (intro < 0x20) return Decoded(1, 27);  // Esc, then a key of its own
-  return Decoded(2, 0, AltScanCode(intro));
+  // Esc, then a key of its own. Alt with a letter would send the same two bytes; only a
+  // pause could tell them apart, and keys from a pipe come without one.
+  return Decoded(1, 27);
 }
 
 }  // namespace
+
+void NoteSeparateRead(KeyDecoderState& state) {
+  state.afterCarriageReturn = false;
+}
 
 DecodeResult DecodeKey(KeyDecoderState& state, const Charset& charset, const uint8_t* bytes,
                        int count, bool final) {

@@ -3,7 +3,9 @@
 // A key is a character code, or 0 and the PC scan code for a key without a
 // character. Decoding works on a byte buffer apart from any read, and answers
 // "need more" for an incomplete sequence, so bytes split across reads decode
-// like whole ones. Escape sequences of the common terminals are in one table.
+// like whole ones. Escape sequences of the common terminals are in one table. An Esc before
+// a byte that begins no sequence is Esc itself, so that keys from a pipe, which come without
+// pauses, can say Esc.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +29,14 @@ struct DecodeResult {
 
 // What the decoder carries from one key to the next.
 struct KeyDecoderState {
-  bool afterCarriageReturn = false;  // a LF right after CR belongs to the same Enter
+  // The last key was a CR and the bytes still to decode came with it: a LF right after it
+  // belongs to the same Enter.
+  bool afterCarriageReturn = false;
 };
+
+// Tells the decoder that the bytes to come were read apart from those decoded so far, so
+// that a LF among them is an Enter of its own, however soon after a CR it came.
+void NoteSeparateRead(KeyDecoderState& state);
 
 // Decodes the first key in `bytes`. With `final` set no more bytes will come soon (the pause
 // after Esc has passed, or the input ended), so a prefix is decided as it stands.

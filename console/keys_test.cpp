@@ -92,11 +92,6 @@ const KeyCase kSequences[] = {
     {"\x1b[1;2A", 0, 72},
     {"\x1b[a", 0, 72},
     {"\x1b[Z", 0, 15},
-    {"\x1bx", 0, 45},
-    {"\x1bQ", 0, 16},
-    {"\x1b"
-     "1",
-     0, 120},
     {"\x1b[99~", 0, 0},
     {"\x1b[1;2;3X", 0, 0},
     {"\x1b[>0c", 0, 0},
@@ -143,6 +138,24 @@ TEST(DecodeKey, LoneEscAfterThePause) {
   EXPECT_EQ(r.consumed, 4);
 }
 
+TEST(DecodeKey, EscBeforeAByteThatBeginsNoSequenceIsEscItself) {
+  // From a pipe there is no pause between the two: "99", Esc, "5" must read as "5".
+  for (std::string after : {"5", "x", "Q", " ", "\r", "\x7f", "\x01", "Ж"}) {
+    for (bool final : {false, true}) {
+      DecodeResult r = Decode("\x1b" + after, final);
+      EXPECT_EQ(r.status, DecodeStatus::Decoded) << testing::PrintToString(after);
+      EXPECT_EQ(r.consumed, 1) << testing::PrintToString(after) << ": the byte after it stays";
+      EXPECT_EQ(r.key.code, 27) << testing::PrintToString(after);
+    }
+  }
+  // An introducer with nothing after it, once no more can come: Esc, then the character.
+  for (const char* bytes : {"\x1b[", "\x1bO", "\x1b\x1b["}) {
+    DecodeResult r = Decode(bytes, true);
+    EXPECT_EQ(r.key.code, 27) << testing::PrintToString(std::string(bytes));
+    EXPECT_EQ(r.consumed, 1) << testing::PrintToString(std::string(bytes));
+  }
+}
+
 TEST(DecodeKey, ControlAndCharacterBytes) {
   const KeyCase cases[] = {
       {"\r", 13, 0},  {"\n", 13, 0},   {"\x7f", 8, 0}, {"\b", 8, 0},   {"\t", 9, 0},
@@ -170,6 +183,12 @@ TEST(DecodeKey, CarriageReturnAndLineFeedAreOneEnter) {
   DecodeResult second = DecodeKey(state, Utf8(), p + 2, 1, false);
   EXPECT_EQ(second.status, DecodeStatus::Decoded) << "a second LF is a second Enter";
   EXPECT_EQ(second.key.code, 13);
+  // A LF read apart from its CR is a key of its own: Ctrl-J typed after Enter.
+  EXPECT_EQ(DecodeKey(state, Utf8(), p, 1, false).key.code, 13);
+  NoteSeparateRead(state);
+  DecodeResult apart = DecodeKey(state, Utf8(), p + 1, 1, false);
+  EXPECT_EQ(apart.status, DecodeStatus::Decoded);
+  EXPECT_EQ(apart.key.code, 13);
 }
 
 TEST(DecodeKey, Utf8SplitAcrossReadsAndCharactersWithoutACode) {

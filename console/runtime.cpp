@@ -1,11 +1,10 @@
 #include "console/runtime.h"
 
-#include <cstdlib>
-
 #include "console/charset.h"
 #include "console/console.h"
 #include "console/device.h"
 #include "console/filesystem.h"
+#include "console/process.h"
 #include "console/textfile.h"
 
 namespace console {
@@ -43,7 +42,10 @@ uint32_t SiteLocation(const char* file, int line) {
 }
 
 void CheckIo(const char* file, int line) {
-  if (PendingIoError != 0) RuntimeErrorStop(PendingIoError, SiteLocation(file, line));
+  if (PendingIoError == 0) return;
+  // A file operation that the break cut short ends as the break does.
+  if (PendingIoInterrupted) TakePendingBreak();
+  RuntimeErrorStop(PendingIoError, SiteLocation(file, line));
 }
 
 ErrorMessage FormatRuntimeError(uint16_t code, uint32_t location) {
@@ -66,12 +68,12 @@ void RuntimeErrorStop(uint16_t code, uint32_t location) {
   ErrorMessage m = FormatRuntimeError(code, location);
   // To standard output itself, not through the console, which is closed by now.
   WriteStandardOutput(reinterpret_cast<const uint8_t*>(m.chars), m.size);
-  std::exit(code);
+  EndProcess(code);
 }
 
 void EndProgram(uint8_t status) {
   CloseConsole();
-  std::exit(status);
+  EndProcess(status);
 }
 
 }  // namespace console

@@ -10,8 +10,9 @@ namespace console {
 // on them. Runs before anything else; from then on every way out gives the terminal back.
 void InitConsole();
 
-// Stops with a run-time error when the statement just ended failed; each call site names
-// its own place in the message (the compiler fills in the file and line of the call).
+// Stops with a run-time error when the statement just ended failed, or with the break when
+// the break cut one of its file operations short; each call site names its own place in the
+// message (the compiler fills in the file and line of the call).
 void CheckIo(const char* file = __builtin_FILE(), int line = __builtin_LINE());
 
 // The place of a call site, as printed in "Runtime error NNN at SSSS:OOOO.": a number for

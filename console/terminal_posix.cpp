@@ -45,7 +45,8 @@ struct PosixTerminal {
   bool rawMode = false;  // termios changed, `saved` to be put back
   termios saved{};
   termios raw{};
-  volatile sig_atomic_t active = 0;  // taken over and not yet given back
+  volatile sig_atomic_t active = 0;            // taken over and not yet given back
+  volatile sig_atomic_t givenBackForGood = 0;  // on the way out: never taken over again
   volatile sig_atomic_t breakPending = 0;
   volatile sig_atomic_t resizePending = 0;
   volatile sig_atomic_t freshLineOwed = 0;  // the terminal's cursor is not in column 1
@@ -55,18 +56,43 @@ struct PosixTerminal {
 
 PosixTerminal t;
 
-void WriteAll(int fd, const char* bytes, size_t count) {
+// A write to the terminal that blocks (output stopped, nobody reading) gives way to the
+// break: what it still holds is dropped, and output is let go, so that "^C" and the giving
+// back get through.
+void LetOutputGo(int fd) {
+  if (isatty(fd) == 0) return;
+  tcflush(fd, TCOFLUSH);
+  tcflow(fd, TCOON);
+}
+
+enum class Written { All, CutByBreak, Failed };
+
+// Writes all the bytes, waiting while the descriptor is full, even when someone else made it
+// non-blocking; only the break or a failure stops it.
+Written WriteAll(int fd, const char* bytes, size_t count) {
   while (count > 0) {
     ssize_t n = write(fd, bytes, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes += n;
-    count -= static_cast<size_t>(n);
+    if (n > 0) {
+      bytes += n;
+      count -= static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EAGAIN) {
+      pollfd writable{fd, POLLOUT, 0};
+      if (poll(&writable, 1, -1) >= 0 || errno != EINTR) continue;
+    } else if (n == 0 || errno != EINTR) {
+      return Written::Failed;
+    }
+    if (t.breakPending != 0) {
+      LetOutputGo(fd);
+      return Written::CutByBreak;
+    }
   }
+  return Written::All;
 }
 
 void WriteText(int fd, const char* text) {
-  WriteAll(fd, text, strlen(text));
+  (void)WriteAll(fd, text, strlen(text));
 }
 
 // Appends `text` to the restore's bytes.
@@ -95,10 +121,26 @@ void GiveBack() {
   errno = savedErrno;
 }
 
+// The way out of the process: from here on no continue takes the terminal over again.
+void GiveBackForGood() {
+  t.givenBackForGood = 1;
+  GiveBack();
+}
+
 void TakeOver() {
   if (t.rawMode) tcsetattr(t.modesFd, TCSANOW, &t.raw);
   if (t.drawn) WriteText(t.outputFd, t.can->autowrapOff);
   t.active = 1;
+}
+
+// Lets `sig` take its default course now, from inside its own handler.
+void RaiseWithDefault(int sig) {
+  signal(sig, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(sig);
 }
 
 void Wake() {
@@ -120,61 +162,113 @@ void OnResize(int) {
 
 // A signal that ends the process: give the terminal back, then let it take its course.
 void OnFatal(int sig) {
-  GiveBack();
-  signal(sig, SIG_DFL);
-  raise(sig);
+  GiveBackForGood();
+  RaiseWithDefault(sig);
 }
 
-// Stopped from outside: the shell gets its terminal back until the program continues.
-void OnStop(int) {
-  GiveBack();
-  signal(SIGTSTP, SIG_DFL);
-  // The signal is blocked inside its own handler: let the stop happen now.
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  raise(SIGTSTP);
-  signal(SIGTSTP, OnStop);
-  TakeOver();
-  OnResize(0);  // redraw what the shell may have overwritten
+// The terminal's output or the standard output has gone away: end as a hang-up does.
+void EndAsHangUp() {
+  OnFatal(SIGHUP);
+}
+
+// Whether the program's process group owns its terminal: always, without one, and on a
+// terminal that is not the controlling one, where there is no job control.
+bool InForeground() {
+  pid_t owner = t.drawn ? tcgetpgrp(t.outputFd) : -1;
+  return owner == -1 || owner == getpgrp();
+}
+
+// Continued, whatever stopped it (SIGSTOP cannot be caught, and the shell has had the
+// terminal meanwhile): take it over again, unless the way out has begun or the program now
+// runs in the background, and redraw all of the screen.
+void OnContinue(int) {
+  if (t.givenBackForGood != 0) return;
+  int savedErrno = errno;
+  if (InForeground()) TakeOver();
+  errno = savedErrno;
+  OnResize(0);
+}
+
+// Stopped from outside (the suspend key, or a background read or write): the shell gets
+// its terminal back until the program continues. In the background the shell has it already.
+void OnStop(int sig) {
+  int savedErrno = errno;
+  if (t.givenBackForGood == 0 && InForeground()) GiveBack();
+  errno = savedErrno;
+  struct sigaction mine {};
+  sigaction(sig, nullptr, &mine);
+  RaiseWithDefault(sig);
+  sigaction(sig, &mine, nullptr);
+  // A stop the system dropped (an orphaned process group) brings no continue.
+  OnContinue(SIGCONT);
+}
+
+// The signals whose default action is other than ending the process.
+bool EndsProcessByDefault(int sig) {
+  for (int other : {SIGCHLD, SIGCONT, SIGURG, SIGWINCH, SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU})
+    if (sig == other) return false;
+  return true;
 }
 
 // What each signal the program takes did before, to be put back on the way out.
 struct sigaction previousActions[NSIG];
 bool taken[NSIG];
 
-void Handle(int sig, void (*handler)(int), int flags) {
+// `flags` without SA_RESTART lets the signal cut short a call that blocks.
+void Handle(int sig, void (*handler)(int), int flags, const sigset_t& mask) {
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_flags = flags;
-  sigemptyset(&action.sa_mask);
+  action.sa_mask = mask;
   taken[sig] = sigaction(sig, &action, &previousActions[sig]) == 0;
 }
 
-// After the terminal is given back on the way out: the signals do what they did before.
+// After the terminal is given back on the way out: the signals do what they did before, all
+// but SIGPIPE, since a run-time error's message may still go to a pipe whose reader has gone.
 void PutBackSignals() {
   for (int sig = 1; sig < NSIG; ++sig)
-    if (taken[sig]) sigaction(sig, &previousActions[sig], nullptr);
+    if (taken[sig] && sig != SIGPIPE) sigaction(sig, &previousActions[sig], nullptr);
 }
 
 void InstallSignals() {
-  Handle(SIGINT, OnBreak, SA_RESTART);
-  Handle(SIGWINCH, OnResize, SA_RESTART);
-  Handle(SIGTSTP, OnStop, SA_RESTART);
-  Handle(SIGXFSZ, SIG_IGN, 0);  // a file too large is the write's error, not a kill
-  for (int sig :
-       {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU})
-    Handle(sig, OnFatal, 0);
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS})
-    Handle(sig, OnFatal, SA_RESETHAND | SA_NODEFER);
+  sigset_t none;
+  sigemptyset(&none);
+  // Stop and continue never run inside each other.
+  sigset_t stopAndContinue = none;
+  for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT}) sigaddset(&stopAndContinue, sig);
+  // The break interrupts a file operation or a terminal write that blocks.
+  Handle(SIGINT, OnBreak, 0, none);
+  Handle(SIGWINCH, OnResize, SA_RESTART, none);
+  for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) Handle(sig, OnStop, SA_RESTART, stopAndContinue);
+  Handle(SIGCONT, OnContinue, SA_RESTART, stopAndContinue);
+  // A pipe without a reader and a file too large are the write's errors, not kills.
+  Handle(SIGPIPE, SIG_IGN, 0, none);
+  Handle(SIGXFSZ, SIG_IGN, 0, none);
+  // Every other signal that would end the process gives the terminal back first; one that
+  // the process was started with ignored (nohup) stays ignored.
+  for (int sig = 1; sig <= SIGRTMAX; ++sig) {
+    struct sigaction current {};
+    if (sig == SIGINT || sig == SIGPIPE || sig == SIGXFSZ || sig == SIGKILL) continue;
+    if (!EndsProcessByDefault(sig) || sigaction(sig, nullptr, &current) != 0) continue;
+    if (current.sa_handler == SIG_IGN) continue;
+    Handle(sig, OnFatal, 0, none);
+  }
+}
+
+// Moves a descriptor of the program's own off 0, 1 and 2, which belong to the standard
+// streams even when those are closed.
+int AboveStandardStreams(int fd) {
+  if (fd < 0 || fd > STDERR_FILENO) return fd;
+  int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  close(fd);
+  return moved;
 }
 
 void OpenWakePipe() {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  t.wakeRead = fds[0];
-  t.wakeWrite = fds[1];
+  t.wakeRead = AboveStandardStreams(fds[0]);
+  t.wakeWrite = AboveStandardStreams(fds[1]);
 }
 
 void DrainWakePipe() {
@@ -199,9 +293,13 @@ termios RawModes(const termios& saved) {
   return raw;
 }
 
-// Whether `fd` is this process's controlling terminal, which the console opened as /dev/tty.
-bool IsControllingTerminal(int fd) {
-  pid_t session = tcgetsid(fd);
+// Whether standard output is the terminal that the console writes to, controlling or not.
+bool StandardOutputOnConsole() {
+  if (isatty(STDOUT_FILENO) == 0) return false;
+  // Without a controlling terminal the console writes to standard output itself.
+  if (t.outputFd == STDOUT_FILENO) return true;
+  // Else the console opened the controlling terminal as /dev/tty.
+  pid_t session = tcgetsid(STDOUT_FILENO);
   return session != -1 && session == getsid(0);
 }
 
@@ -236,7 +334,10 @@ struct PosixDevice final : Device {
   }
 
   void WriteOutput(const uint8_t* bytes, int count) override {
-    WriteAll(t.outputFd, reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
+    // A cut write leaves the break pending, and the console takes it next.
+    Written done =
+        WriteAll(t.outputFd, reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
+    if (done == Written::Failed) EndAsHangUp();
   }
 
   void DiscardInput() override {
@@ -259,7 +360,7 @@ struct PosixDevice final : Device {
   void NoteCursorAtLineStart(bool atLineStart) override { t.freshLineOwed = atLineStart ? 0 : 1; }
 
   void Release() override {
-    GiveBack();
+    GiveBackForGood();
     PutBackSignals();
   }
 };
@@ -297,15 +398,15 @@ TerminalFacts OpenTerminal() {
     // The console is the controlling terminal itself, whatever the standard streams are.
     // Keys are read without blocking: the break flushes what the terminal holds, so keys
     // that poll announced may be gone by the time they are read.
-    int in = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    int out = in >= 0 ? open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+    int in = AboveStandardStreams(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+    int out = in >= 0 ? AboveStandardStreams(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)) : -1;
     t.inputFd = in >= 0 ? in : STDIN_FILENO;
     t.outputFd = out >= 0 ? out : STDOUT_FILENO;
     t.drawn = true;
     t.modesFd = t.inputFd;
     t.rawMode = tcgetattr(t.inputFd, &t.saved) == 0;
     t.raw = RawModes(t.saved);
-    standardOutputIsConsole = IsControllingTerminal(STDOUT_FILENO);
+    standardOutputIsConsole = StandardOutputOnConsole();
   } else {
     t.drawn = isatty(STDOUT_FILENO) != 0;
     // Keys from elsewhere: the screen's terminal keeps its line mode but echoes nothing, so
@@ -328,7 +429,7 @@ TerminalFacts OpenTerminal() {
     t.raw.c_oflag = t.saved.c_oflag;
   }
   InstallSignals();
-  std::atexit(GiveBack);
+  std::atexit(GiveBackForGood);
   TakeOver();
   return {&device, t.drawn ? OutputStyle::Drawn : OutputStyle::Plain,
           columns, rows,

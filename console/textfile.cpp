@@ -7,6 +7,7 @@
 namespace console {
 
 uint16_t PendingIoError;
+bool PendingIoInterrupted;
 
 namespace {
 
@@ -22,9 +23,10 @@ struct ErrorMapping {
 
 // Operating-system errors onto the program's codes; anything else is a general failure.
 constexpr ErrorMapping kErrorTable[] = {
-    {ENOENT, 2},   {ENOTDIR, 3}, {ELOOP, 3},   {ENAMETOOLONG, 3}, {EMFILE, 4},   {ENFILE, 4},
-    {EACCES, 5},   {EPERM, 5},   {EISDIR, 5},  {ETXTBSY, 5},      {EBUSY, 5},    {ENOSPC, 101},
-    {EDQUOT, 101}, {EFBIG, 101}, {EROFS, 150}, {ENXIO, 152},      {ENODEV, 152}, {EIO, 162},
+    {ENOENT, 2},  {ENOTDIR, 3}, {ELOOP, 3},   {ENAMETOOLONG, 3}, {EMFILE, 4},
+    {ENFILE, 4},  {EBADF, 6},   {EPIPE, 109}, {EACCES, 5},       {EPERM, 5},
+    {EISDIR, 5},  {ETXTBSY, 5}, {EBUSY, 5},   {ENOSPC, 101},     {EDQUOT, 101},
+    {EFBIG, 101}, {EROFS, 150}, {ENXIO, 152}, {ENODEV, 152},     {EIO, 162},
 };
 constexpr uint16_t kGeneralFailure = 162;
 
@@ -61,7 +63,7 @@ void WriteOut(TextFile& file) {
     int written = 0;
     SystemError error = g.files->Write(file.handle, file.buffer + done, file.fill - done, written);
     if (error != 0) {
-      FailIo(IoErrorCode(error));
+      FailFileOperation(error);
     } else if (written == 0) {
       FailIo(kDiskFull);
     }
@@ -85,7 +87,7 @@ void OpenForOutput(TextFile& file, bool create) {
   FileHandle handle = -1;
   SystemError error = create ? g.files->Create(path, handle) : g.files->OpenForAppend(path, handle);
   if (error != 0) {
-    FailIo(IoErrorCode(error));
+    FailFileOperation(error);
     file.state = FileState::Closed;
     return;
   }
@@ -100,6 +102,7 @@ void OpenForOutput(TextFile& file, bool create) {
 void StartTextFiles(FileSystem& files, const Charset& nameCharset, bool standardOutputIsConsole) {
   g = {&files, &nameCharset, standardOutputIsConsole};
   PendingIoError = 0;
+  PendingIoInterrupted = false;
 }
 
 ShortText ToShortText(TextView text) {
@@ -120,7 +123,15 @@ uint16_t IoErrorCode(SystemError systemError) {
 }
 
 void FailIo(uint16_t code) {
-  if (PendingIoError == 0) PendingIoError = code;
+  if (PendingIoError != 0) return;
+  PendingIoError = code;
+  PendingIoInterrupted = false;
+}
+
+void FailFileOperation(SystemError systemError) {
+  if (PendingIoError != 0) return;
+  FailIo(IoErrorCode(systemError));
+  PendingIoInterrupted = systemError == EINTR;
 }
 
 void AssignFile(TextFile& file, const ShortText& name) {
@@ -151,7 +162,7 @@ void CloseFile(TextFile& file) {
   file.state = FileState::Closed;
   if (!ownHandle) return;
   SystemError error = g.files->Close(file.handle);
-  if (error != 0) FailIo(IoErrorCode(error));
+  if (error != 0) FailFileOperation(error);
   file.handle = -1;
 }
 

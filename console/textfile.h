@@ -13,6 +13,9 @@ namespace console {
 
 // The code of the first failed operation since the last CheckIo; 0 when none failed.
 extern uint16_t PendingIoError;
+// Whether the pending failure is a file operation that a signal cut short: the break, as a
+// rule, which then ends the program instead of the failure.
+extern bool PendingIoInterrupted;
 
 inline constexpr int kShortTextCapacity = 79;
 
@@ -83,5 +86,8 @@ uint16_t IoErrorCode(SystemError systemError);
 
 // Sets PendingIoError unless an earlier failure is pending.
 void FailIo(uint16_t code);
+// Sets PendingIoError to the code of a failed file-system call unless an earlier failure is
+// pending, and notes whether a signal interrupted the call.
+void FailFileOperation(SystemError systemError);
 
 }  // namespace console

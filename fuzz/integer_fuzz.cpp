@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "console/console.h"
 #include "console/format.h"
 #include "fake_device.h"
 

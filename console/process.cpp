@@ -1,0 +1,11 @@
+#include "console/process.h"
+
+#include <cstdlib>
+
+namespace console {
+
+void EndProcess(int status) {
+  std::exit(status);
+}
+
+}  // namespace console

@@ -1,0 +1,441 @@
+// The program where a hostile user takes it: keys from scripts, signals from outside, odd
+// standard streams and report names that block or lead nowhere. Whatever comes, it ends with
+// the right status and message, gives the terminal back, and never hangs.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <sstream>
+
+#include "dialogue_fixture.h"
+
+namespace {
+
+using testing_support::DialogueTest;
+using testing_support::kClosing;
+using testing_support::kFirstPrompt;
+using testing_support::kNamePrompt;
+using testing_support::kSaveQuestion;
+using testing_support::kSecondPrompt;
+using testing_support::PtyRun;
+using testing_support::RunPiped;
+using testing_support::SameModes;
+
+constexpr const char* kFiveAndSeven = "В десятичной системе 5 + 7 =   12";
+
+void ExpectGivenBack(const PtyRun& run) {
+  EXPECT_TRUE(SameModes(run.Modes(), run.modesAtStart)) << "terminal modes restored";
+  const std::string& out = run.output();
+  EXPECT_GT(out.rfind("\x1b[?7h"), out.rfind("\x1b[?7l")) << "autowrap back on";
+  EXPECT_TRUE(run.terminal().PenIsDefault()) << "colours reset";
+}
+
+// The program's process: the one whose working folder is `dir`; -1 while there is none.
+pid_t ProgramIn(const std::string& dir) {
+  DIR* processes = opendir("/proc");
+  pid_t found = -1;
+  while (dirent* entry = processes != nullptr ? readdir(processes) : nullptr) {
+    pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+    if (pid <= 0 || pid == getpid()) continue;
+    char cwd[4096];
+    std::string link = "/proc/" + std::string(entry->d_name) + "/cwd";
+    ssize_t n = readlink(link.c_str(), cwd, sizeof cwd - 1);
+    if (n > 0 && std::string(cwd, static_cast<size_t>(n)) == dir) found = pid;
+  }
+  if (processes != nullptr) closedir(processes);
+  return found;
+}
+
+// Field `field` (from 0) of /proc/PID/FILE, split at blanks.
+std::string ProcField(pid_t pid, const char* file, int field = 0) {
+  std::istringstream in(
+      testing_support::ReadWholeFile("/proc/" + std::to_string(pid) + "/" + file));
+  std::string word;
+  for (int i = 0; i <= field && in >> word; ++i) {
+  }
+  return word;
+}
+
+// Whether process `pid` sits blocked in one of the system calls `numbers`. Where the system
+// does not tell which call a process waits in, any wait counts.
+bool BlockedIn(pid_t pid, std::initializer_list<long> numbers) {
+  std::string call = ProcField(pid, "syscall");
+  if (call.empty() || call == "running") return call.empty() && ProcField(pid, "stat", 2) == "S";
+  for (long number : numbers)
+    if (call == std::to_string(number)) return true;
+  return false;
+}
+
+// Waits until the program running in `dir` sits blocked in the system call `number`; its
+// process, or -1 when that did not happen within the time.
+pid_t WaitUntilBlockedIn(const std::string& dir, long number, double seconds = 10) {
+  for (auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+       std::chrono::steady_clock::now() < end; usleep(1000)) {
+    pid_t pid = ProgramIn(dir);
+    if (pid > 0 && BlockedIn(pid, {number})) return pid;
+  }
+  return -1;
+}
+
+// How a run from pipes finds its standard output.
+enum class Output {
+  ReaderGone,   // a pipe whose reading end is closed
+  Closed,       // no descriptor 1 at all
+  NonBlocking,  // a small pipe that someone else set non-blocking, read only when it is full
+};
+
+struct Ended {
+  int status;  // the exit status, 128 + the signal, or -1 when it did not end in time
+  std::string output;
+};
+
+// Empties the non-blocking `fd` into `out`.
+void Drain(int fd, std::string& out) {
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+    out.append(buffer, static_cast<size_t>(n));
+}
+
+// Runs the program with `keys` from a pipe and standard output as `how` says, in `dir`.
+Ended RunWithOutput(const std::string& keys, Output how, const std::string& dir) {
+  int in[2];
+  int out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) return {-1, ""};
+  if (how == Output::ReaderGone) close(out[0]);
+  if (how == Output::NonBlocking) {
+    fcntl(out[1], F_SETPIPE_SZ, 4096);
+    fcntl(out[1], F_SETFL, O_NONBLOCK);  // the writing end, as the program shares it
+    fcntl(out[0], F_SETFL, O_NONBLOCK);
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    int null = open("/dev/null", O_WRONLY);
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(null, 2);
+    if (how == Output::Closed) close(1);
+    // Only the standard streams reach the program: its input must be able to end.
+    for (int fd : {in[0], in[1], out[0], out[1], null})
+      if (fd > 2) close(fd);
+    if (chdir(dir.c_str()) != 0) _exit(120);
+    char* argv[] = {const_cast<char*>(DOPKOD_PROGRAM), nullptr};
+    char* env[] = {const_cast<char*>("LANG=C.UTF-8"), nullptr};
+    execve(DOPKOD_PROGRAM, argv, env);
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  (void)!write(in[1], keys.data(), keys.size());  // small enough for the pipe
+  close(in[1]);
+  Ended ended{-1, ""};
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (int raw = 0; std::chrono::steady_clock::now() < end; usleep(500)) {
+    if (waitpid(pid, &raw, WNOHANG) == pid) {
+      ended.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+      break;
+    }
+    // Read only once the program waits for room, so that it meets a full pipe.
+    if (how == Output::NonBlocking && BlockedIn(pid, {SYS_poll, SYS_ppoll}))
+      Drain(out[0], ended.output);
+  }
+  if (ended.status < 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  if (how != Output::ReaderGone) {
+    Drain(out[0], ended.output);
+    close(out[0]);
+  }
+  return ended;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Keys typed in a terminal, signals sent to the program there.
+class RobustnessTest : public DialogueTest {
+ protected:
+  // Runs the program in the terminal through `sh -c line`, where "$0" is the program: the
+  // shell sets up its standard streams, then becomes the program.
+  PtyRun& StartThrough(const std::string& line, std::vector<std::string> environment = {}) {
+    testing_support::RunOptions options;
+    options.directory = dir;
+    options.arguments = {"-c", line, DOPKOD_PROGRAM};
+    options.environment = std::move(environment);
+    run = std::make_unique<PtyRun>("/bin/sh", options);
+    return *run;
+  }
+
+  // Opens the terminal the program runs in, from the test's side, as another process would.
+  int OpenProgramsTerminal() {
+    pid_t pid = ProgramIn(dir);
+    if (pid <= 0) return -1;
+    char name[256];
+    std::string link = "/proc/" + std::to_string(pid) + "/fd/0";
+    ssize_t n = readlink(link.c_str(), name, sizeof name - 1);
+    if (n <= 0) return -1;
+    return open(std::string(name, static_cast<size_t>(n)).c_str(), O_RDWR | O_NOCTTY);
+  }
+};
+
+// --- Keys from scripts
+
+TEST(ScriptedKeys, EscFromAPipeRemovesTheLineTypedSoFar) {
+  // "99", Esc, "5 7": the Esc removes the 99, with no pause to tell it from Alt-5.
+  auto result = RunPiped(DOPKOD_PROGRAM,
+                         "99\x1b"
+                         "5 7\n-5 -7\n2\n\x1b",
+                         "/tmp");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.output.find(kFiveAndSeven), std::string::npos) << result.output;
+}
+
+TEST_F(RobustnessTest, EscTypedTogetherWithTheNextKeyRemovesTheLine) {
+  Start();
+  Answer(kFirstPrompt,
+         "99\x1b"
+         "5 7");  // one write: the bytes arrive together
+  Answer(kSecondPrompt, "-5 -7");
+  Answer(kSaveQuestion, "2");
+  ASSERT_TRUE(run->WaitForText(kClosing)) << Screen();
+  EXPECT_NE(run->RowWith(kFiveAndSeven), 0) << Screen();
+  run->Type("\x1b");
+  EXPECT_EQ(run->WaitForExit(), 0);
+  ExpectGivenBack(*run);
+}
+
+TEST_F(RobustnessTest, CtrlJAfterEnterIsAnEnterOfItsOwn) {
+  Start();
+  ASSERT_TRUE(run->WaitForText(kFirstPrompt));
+  int row = run->terminal().CursorRow();
+  run->Type("\r");
+  ASSERT_TRUE(run->WaitFor([&](const auto& t) { return t.CursorRow() == row + 1; })) << Screen();
+  run->Type("\n");
+  EXPECT_TRUE(run->WaitFor([&](const auto& t) { return t.CursorRow() == row + 2; }))
+      << "the LF came on its own, long after the CR\n"
+      << Screen();
+  run->Signal(SIGINT);
+  EXPECT_EQ(run->WaitForExit(), 255);
+}
+
+// --- The break while a call blocks
+
+// How the break is given: from outside, or by its key.
+struct BreakWay {
+  const char* name;
+  bool byKey;
+};
+constexpr BreakWay kBreakWays[] = {{"kill -INT", false}, {"Ctrl-\\", true}};
+
+TEST_F(RobustnessTest, TheBreakEndsAnOpenThatWaitsForAReader) {
+  for (const BreakWay& way : kBreakWays) {
+    SCOPED_TRACE(way.name);
+    std::remove((dir + "/r.fifo").c_str());
+    ASSERT_EQ(mkfifo((dir + "/r.fifo").c_str(), 0600), 0);
+    Start(true);
+    Answer(kFirstPrompt, "5 7");
+    Answer(kSecondPrompt, "-5 -7");
+    Answer(kSaveQuestion, "1");
+    Answer(kNamePrompt, "r.fifo");  // a named pipe nobody reads: the open waits
+    ASSERT_GT(WaitUntilBlockedIn(dir, SYS_openat), 0) << Screen();
+    if (way.byKey)
+      run->Type("\x1c");
+    else
+      run->Signal(SIGINT);
+    EXPECT_EQ(run->WaitForExit(), 255);
+    EXPECT_NE(run->RowWith("^C"), 0) << Screen();
+    EXPECT_EQ(run->standardOutput(), "") << "a break, not a run-time error";
+    ExpectGivenBack(*run);
+  }
+}
+
+TEST_F(RobustnessTest, TheBreakEndsAWriteToAStoppedTerminal) {
+  for (const BreakWay& way : kBreakWays) {
+    SCOPED_TRACE(way.name);
+    Start();
+    ASSERT_TRUE(run->WaitForText(kFirstPrompt));
+    int terminal = OpenProgramsTerminal();
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(tcflow(terminal, TCOOFF), 0);  // as XOFF does
+    run->Type("5");                          // its echo cannot get out
+    EXPECT_GT(WaitUntilBlockedIn(dir, SYS_write), 0) << Screen();
+    if (way.byKey)
+      run->Type("\x1c");
+    else
+      run->Signal(SIGINT);
+    EXPECT_EQ(run->WaitForExit(), 255);
+    EXPECT_NE(run->RowWith("^C"), 0) << Screen();
+    ExpectGivenBack(*run);
+    close(terminal);
+  }
+}
+
+// --- Standard streams that are closed, gone or shared
+
+TEST_F(RobustnessTest, AReportToAStandardOutputWhoseReaderHasGoneIsARuntimeError) {
+  ASSERT_EQ(fcntl(9, F_GETFD), -1) << "descriptor 9 free for the program's standard output";
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  close(out[0]);
+  dup2(out[1], 9);
+  close(out[1]);
+  StartThrough("exec \"$0\" >&9 9>&-");
+  close(9);
+  Answer(kFirstPrompt, "5 7");
+  Answer(kSecondPrompt, "-5 -7");
+  Answer(kSaveQuestion, "1");
+  Answer(kNamePrompt, "");  // an empty name: the report goes to standard output
+  EXPECT_EQ(run->WaitForExit(), 109) << Screen();
+  ExpectGivenBack(*run);
+}
+
+TEST(GoneOutput, AConsoleWithoutItsOutputEndsAsAHangUp) {
+  for (Output how : {Output::ReaderGone, Output::Closed}) {
+    Ended ended = RunWithOutput("5 7\n-5 -7\n2\n\x1b", how, "/tmp");
+    EXPECT_EQ(ended.status, 128 + SIGHUP) << (how == Output::Closed ? "closed" : "reader gone");
+  }
+}
+
+TEST_F(RobustnessTest, AClosedStandardInputIsAnEndedInput) {
+  StartThrough("exec \"$0\" <&-");
+  EXPECT_EQ(run->WaitForExit(), 100) << Screen();
+  EXPECT_NE(run->RowWith("Runtime error 100 at "), 0) << Screen();
+  ExpectGivenBack(*run);
+}
+
+TEST_F(RobustnessTest, AClosedStandardOutputTakesNoneOfTheProgramsOwnFiles) {
+  StartThrough("exec \"$0\" >&-");
+  Answer(kFirstPrompt, "5 7");
+  Answer(kSecondPrompt, "-5 -7");
+  Answer(kSaveQuestion, "1");
+  Answer(kNamePrompt, "");  // the report to a standard output that is not there
+  EXPECT_EQ(run->WaitForExit(), 6) << Screen();
+  EXPECT_EQ(run->RowWith("1-ая"), 0) << "nothing of the report on the terminal\n" << Screen();
+  ExpectGivenBack(*run);
+}
+
+TEST(SharedOutput, ANonBlockingStandardOutputLosesNothing) {
+  constexpr int kPasses = 20;
+  std::string keys;
+  for (int i = 0; i < kPasses; ++i) keys += "5 7\n-5 -7\n2\n\r";
+  Ended ended = RunWithOutput(keys + "\x1b", Output::NonBlocking, "/tmp");
+  EXPECT_EQ(ended.status, 100) << "the last pass asks for numbers that never come";
+  EXPECT_EQ(Count(ended.output, kFiveAndSeven), static_cast<size_t>(kPasses));
+  EXPECT_EQ(Count(ended.output, kFirstPrompt), static_cast<size_t>(kPasses + 1));
+}
+
+TEST_F(RobustnessTest, AReportToANonBlockingStandardOutputWaitsForRoom) {
+  ASSERT_EQ(fcntl(9, F_GETFD), -1) << "descriptor 9 free for the program's standard output";
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_NONBLOCK), 0);
+  fcntl(out[1], F_SETPIPE_SZ, 4096);
+  std::string before;
+  while (write(out[1], "x", 1) == 1) before += 'x';  // full before the program starts
+  dup2(out[1], 9);
+  close(out[1]);
+  StartThrough("exec \"$0\" >&9 9>&-");
+  close(9);
+  Answer(kFirstPrompt, "5 7");
+  Answer(kSecondPrompt, "-5 -7");
+  Answer(kSaveQuestion, "1");
+  Answer(kNamePrompt, "");  // the report to standard output, which has no room
+  ASSERT_TRUE(run->WaitForText("Число    7")) << Screen();
+  EXPECT_GT(WaitUntilBlockedIn(dir, SYS_poll), 0) << "waiting for room";
+  std::string received;
+  Drain(out[0], received);
+  EXPECT_EQ(received, before);
+  ASSERT_TRUE(run->WaitForText(kClosing)) << Screen();
+  run->Type("\x1b");
+  EXPECT_EQ(run->WaitForExit(), 0);
+  received.clear();
+  Drain(out[0], received);
+  EXPECT_EQ(received, testing_support::Fixture("report-5-7.txt"));
+  close(out[0]);
+}
+
+// --- Signals from outside
+
+TEST_F(RobustnessTest, ContinuedAfterAStopItTakesTheTerminalOverAndRedraws) {
+  Start();
+  ASSERT_TRUE(run->WaitForText(kFirstPrompt));
+  pid_t pid = ProgramIn(dir);
+  ASSERT_GT(pid, 0);
+  run->Signal(SIGSTOP);
+  for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       ProcField(pid, "stat", 2) != "T" && std::chrono::steady_clock::now() < end;)
+    usleep(1000);
+  ASSERT_EQ(ProcField(pid, "stat", 2), "T");
+  // Meanwhile the shell has the terminal: its line mode, and its prompt on the screen.
+  int terminal = OpenProgramsTerminal();
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(tcsetattr(terminal, TCSANOW, &run->modesAtStart), 0);
+  ASSERT_EQ(write(terminal, "\r\nshell$ ", 9), 9);
+  ASSERT_TRUE(run->WaitForText("shell$"));
+  run->Signal(SIGCONT);
+  EXPECT_TRUE(run->WaitFor([&](const auto&) {
+    termios modes = run->Modes();
+    return (modes.c_lflag & (ECHO | ICANON)) == 0 && run->RowWith("shell$") == 0;
+  })) << "raw modes again and the screen redrawn\n"
+      << Screen();
+  EXPECT_EQ(run->terminal().Row(1), kFirstPrompt);
+  Answer(kFirstPrompt, "5 7");
+  ASSERT_TRUE(run->WaitForText(kSecondPrompt)) << Screen();
+  EXPECT_EQ(run->terminal().Row(2), "5 7") << "echoed once";
+  run->Type("\x1c");
+  EXPECT_EQ(run->WaitForExit(), 255);
+  ExpectGivenBack(*run);
+  close(terminal);
+}
+
+TEST_F(RobustnessTest, EverySignalThatEndsTheProgramGivesTheTerminalBack) {
+  for (int sig : {SIGSTKFLT, SIGPWR, SIGIO, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX}) {
+    SCOPED_TRACE("signal " + std::to_string(sig));
+    Start();
+    ASSERT_TRUE(run->WaitForText(kFirstPrompt));
+    run->Signal(sig);
+    EXPECT_EQ(run->WaitForExit(), 128 + sig);
+    ExpectGivenBack(*run);
+  }
+}
+
+// --- Where the report goes
+
+TEST(ReportPaths, ADanglingLinkGivesTheCodeOfWhereItLeads) {
+  char pattern[] = "/tmp/dopkod-links-XXXXXX";
+  std::string dir = mkdtemp(pattern);
+  ASSERT_EQ(symlink("missing/report.txt", (dir + "/into-missing").c_str()), 0);
+  ASSERT_EQ(symlink("into-missing", (dir + "/chain").c_str()), 0);
+  for (const char* name : {"into-missing", "chain"}) {
+    auto result = RunPiped(DOPKOD_PROGRAM, std::string("5 7\n-5 -7\n1\n") + name + "\n", dir);
+    EXPECT_EQ(result.status, 3) << name;
+    EXPECT_NE(result.output.find("Runtime error 003 at "), std::string::npos) << name;
+  }
+  std::system(("rm -rf " + dir).c_str());
+}
+
+TEST_F(RobustnessTest, WithoutAControllingTerminalRecordsStillShowReadably) {
+  testing_support::RunOptions options;
+  options.directory = dir;
+  options.arguments = {"-w", DOPKOD_PROGRAM};  // a session of its own, with no terminal
+  run = std::make_unique<PtyRun>("/usr/bin/setsid", options);
+  Pass("5 7", "-5 -7", "1", "");
+  EXPECT_NE(run->RowWith("1-ая суммa:5+7="), 0) << Screen();
+  run->Type("\x1b");
+  EXPECT_EQ(run->WaitForExit(), 0);
+  ExpectGivenBack(*run);
+}
+
+}  // namespace
