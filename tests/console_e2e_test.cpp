@@ -79,6 +79,7 @@ TEST(ConsoleOnATerminal, TheBreakKeyAndTheInterruptSignal) {
     PtyRun run(DOPKOD_PROBE, Probe("keys"));
     run.Type("a");
     ASSERT_TRUE(run.WaitForText("97"));
+    ASSERT_TRUE(run.EndedOrWaitingForKeys()) << "the blank after 97 written, the next key awaited";
     if (byKey)
       run.Type("\x1c");  // Ctrl-backslash
     else
