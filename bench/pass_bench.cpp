@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files.h"
+#include "least_bytes.h"
 #include "pass_driver.h"
 #include "pty_harness.h"
 
@@ -47,33 +48,6 @@ class ScratchFolder {
   std::string path_;
 };
 
-// The fewest bytes that show this screen: its text in the terminal's encoding, a line end per
-// row, the shortest SGR wherever the colour changes, and one clear.
-size_t LeastBytes(const VirtualTerminal& t) {
-  int lastRow = 0;
-  for (int r = 1; r <= t.rows(); ++r)
-    if (!t.Row(r).empty()) lastRow = r;
-  size_t bytes = 4;  // ESC [ 2 J
-  int pen = -1;
-  for (int r = 1; r <= lastRow; ++r) {
-    std::string row = t.Row(r);
-    bytes += row.size() + 2;
-    int column = 0;
-    for (size_t i = 0; i < row.size(); ++i) {
-      if ((static_cast<unsigned char>(row[i]) & 0xC0) == 0x80) continue;  // inside a character
-      ++column;
-      if (row[i] == ' ') continue;  // a blank shows no colour of its own
-      int c = column;
-      int fg = t.Foreground(c, r);
-      int colour = fg + (t.Blink(c, r) ? 100 : 0);
-      if (colour == pen) continue;
-      bytes += (t.Blink(c, r) ? 7 : 5);  // ESC [ 9 2 m, or with "5;" for blink
-      pen = colour;
-    }
-  }
-  return bytes;
-}
-
 // What the program wrote to its terminal: up to the last key (the pass), and at its way out.
 struct Counted {
   long writes = 0;
@@ -93,7 +67,7 @@ Counted PassWithCounts(bool save, size_t& least) {
     PtyRun run(DOPKOD_PROGRAM, options);
     if (!DrivePass(run, "5 7", "-5 -7", save ? "1" : "2", "report.txt", kPatience).empty())
       return counted;
-    least = LeastBytes(run.terminal());
+    least = bench::LeastBytes(run.terminal());
     run.Type("\x1b");
     run.WaitForExit(kPatience);
   }

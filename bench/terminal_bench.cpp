@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "least_bytes.h"
 #include "pty_harness.h"
 
 using testing_support::PtyRun;
@@ -31,31 +32,6 @@ bool Answer(PtyRun& run, const char* prompt, const std::string& line) {
   return true;
 }
 
-// The fewest bytes that show this screen: its text in the terminal's encoding, a line end per
-// row, the shortest SGR wherever the colour of a shown character changes, and one clear.
-size_t LeastBytes(const VirtualTerminal& t) {
-  int lastRow = 0;
-  for (int r = 1; r <= t.rows(); ++r)
-    if (!t.Row(r).empty()) lastRow = r;
-  size_t bytes = 4;  // ESC [ 2 J
-  int pen = -1;
-  for (int r = 1; r <= lastRow; ++r) {
-    std::string row = t.Row(r);
-    bytes += row.size() + 2;
-    int column = 0;
-    for (size_t i = 0; i < row.size(); ++i) {
-      if ((static_cast<unsigned char>(row[i]) & 0xC0) == 0x80) continue;
-      ++column;
-      if (row[i] == ' ') continue;
-      int colour = t.Foreground(column, r) + (t.Blink(column, r) ? 100 : 0);
-      if (colour == pen) continue;
-      bytes += t.Blink(column, r) ? 7 : 5;
-      pen = colour;
-    }
-  }
-  return bytes;
-}
-
 // One pass to its closing prompt: what the terminal received for it, without the modes set
 // at start and given back at the end, against the least.
 void ReportPass() {
@@ -65,7 +41,7 @@ void ReportPass() {
     std::printf("pass: did not reach the closing prompt\n");
     return;
   }
-  size_t least = LeastBytes(run.terminal());
+  size_t least = bench::LeastBytes(run.terminal());
   size_t sent = run.output().size();
   std::printf("pass answered 2: %zu bytes shown, least %zu, ratio %.3f (target 1.02)\n", sent,
               least, static_cast<double>(sent) / static_cast<double>(least));

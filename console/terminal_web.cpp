@@ -42,26 +42,9 @@ EM_JS(void, OfferPageFile, (const char* name, const uint8_t* bytes, int count),
 namespace console {
 namespace {
 
-// What the page's terminal understands (it keeps the background of an erase, and shows
-// blinking text through the page).
-constexpr OutputCapabilities kPageTerminal = {
-    .clearScreen = "\x1b[2J",
-    .eraseLine = "\x1b[2K",
-    .autowrapOff = "\x1b[?7l",
-    .autowrapOn = "\x1b[?7h",
-    .attributesOff = "\x1b[0m",
-    .bell = "\a",
-    .introducer = "\x1b[",
-    .cursorAddress = true,
-    .cursorForward = true,
-    .cursorBack = true,
-    .cursorUp = true,
-    .cursorDown = true,
-    .scrollRegion = true,
-    .brightColours = true,
-    .blink = true,
-    .backgroundColourErase = true,
-};
+// The page's terminal understands every sequence of the usual table: it keeps the background
+// of an erase, has scroll regions, and shows blinking text through the page.
+constexpr const OutputCapabilities& kPageTerminal = kEcma48Terminal;
 
 constexpr uint8_t kBreakCharacter = 0x1C;  // Ctrl-backslash
 
