@@ -269,8 +269,9 @@ TEST_F(RobustnessTest, TheBreakEndsAWriteToAStoppedTerminal) {
     ASSERT_TRUE(run->WaitForText(kFirstPrompt));
     int terminal = OpenProgramsTerminal();
     ASSERT_GE(terminal, 0);
-    ASSERT_EQ(tcflow(terminal, TCOOFF), 0);  // as XOFF does
-    run->Type("5");                          // its echo cannot get out
+    ASSERT_EQ(tcflow(terminal, TCOOFF), 0);  // as XOFF does; the terminal keeps it
+    close(terminal);  // else the terminal never closes after the program, and its end is not seen
+    run->Type("5");   // its echo cannot get out
     EXPECT_GT(WaitUntilBlockedIn(dir, SYS_write), 0) << Screen();
     if (way.byKey)
       run->Type("\x1c");
@@ -279,7 +280,6 @@ TEST_F(RobustnessTest, TheBreakEndsAWriteToAStoppedTerminal) {
     EXPECT_EQ(run->WaitForExit(), 255);
     EXPECT_NE(run->RowWith("^C"), 0) << Screen();
     ExpectGivenBack(*run);
-    close(terminal);
   }
 }
 
@@ -383,6 +383,7 @@ TEST_F(RobustnessTest, ContinuedAfterAStopItTakesTheTerminalOverAndRedraws) {
   ASSERT_GE(terminal, 0);
   ASSERT_EQ(tcsetattr(terminal, TCSANOW, &run->modesAtStart), 0);
   ASSERT_EQ(write(terminal, "\r\nshell$ ", 9), 9);
+  close(terminal);  // else the terminal never closes after the program, and its end is not seen
   ASSERT_TRUE(run->WaitForText("shell$"));
   run->Signal(SIGCONT);
   EXPECT_TRUE(run->WaitFor([&](const auto&) {
@@ -397,7 +398,6 @@ TEST_F(RobustnessTest, ContinuedAfterAStopItTakesTheTerminalOverAndRedraws) {
   run->Type("\x1c");
   EXPECT_EQ(run->WaitForExit(), 255);
   ExpectGivenBack(*run);
-  close(terminal);
 }
 
 TEST_F(RobustnessTest, EverySignalThatEndsTheProgramGivesTheTerminalBack) {
