@@ -37,7 +37,6 @@ struct PlainLine {
 struct ConsoleState {
   Device* device;
   OutputStyle style;
-  const OutputCapabilities* capabilities;
   bool open;
   ScreenModel screen;
   TerminalView view;
@@ -257,7 +256,6 @@ void CloseConsole() {
 void StartConsole(const TerminalFacts& facts, const Charset& charset) {
   g.device = facts.device;
   g.style = facts.style;
-  g.capabilities = facts.capabilities;
   g.charset = charset;
   g.decoder = {};
   g.pendingCount = 0;

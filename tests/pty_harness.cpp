@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -171,30 +172,37 @@ void PtyRun::DrainAfterExit(double deadline) {
   }
 }
 
-std::vector<std::string> PtyRun::SystemCall() const {
-  std::ifstream in("/proc/" + std::to_string(pid_) + "/syscall");
-  std::vector<std::string> fields;
-  for (std::string field; fields.size() < 4 && in >> field;) fields.push_back(field);
-  return fields;
+std::string ProcField(pid_t pid, const char* file, int field) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+  std::string word;
+  for (int i = 0; i <= field && in >> word; ++i) {
+  }
+  return word;
+}
+
+bool BlockedIn(pid_t pid, std::initializer_list<long> numbers) {
+  std::string call = ProcField(pid, "syscall");
+  if (call.empty() || call == "running") return call.empty() && ProcField(pid, "stat", 2) == "S";
+  for (long number : numbers)
+    if (call == std::to_string(number)) return true;
+  return false;
 }
 
 bool PtyRun::WaitingForKeys() const {
   int queued = 0;
   if (slave_ < 0 || ioctl(slave_, FIONREAD, &queued) != 0 || queued != 0) return false;
-  // x86-64 numbers: poll with no time limit, or ppoll with none.
-  std::vector<std::string> call = SystemCall();
-  if (call.size() < 4) return false;
-  return (call[0] == "7" && call[3] == "0xffffffff") || (call[0] == "271" && call[3] == "0x0");
+  // poll with no time limit (-1 in its third argument), or ppoll with none (a null fourth).
+  if (BlockedIn(pid_, {SYS_poll})) return ProcField(pid_, "syscall", 3) == "0xffffffff";
+  return BlockedIn(pid_, {SYS_ppoll}) && ProcField(pid_, "syscall", 3) == "0x0";
 }
 
-bool PtyRun::WaitForSystemCall(const std::string& number, double seconds) {
+bool PtyRun::WaitForSystemCall(long number, double seconds) {
   double deadline = Now() + seconds;
-  for (;;) {
-    std::vector<std::string> call = SystemCall();
-    if (!call.empty() && call[0] == number) return true;
+  while (!BlockedIn(pid_, {number})) {
     if (Now() > deadline) return false;
     Pump(20);
   }
+  return true;
 }
 
 bool PtyRun::EndedOrWaitingForKeys(double seconds) {

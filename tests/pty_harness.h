@@ -6,6 +6,7 @@
 #include <termios.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,9 @@ class PtyRun {
   // Waits until the program has ended (its status then taken, as WaitForExit does) or waits
   // for keys; false when neither came in time.
   bool EndedOrWaitingForKeys(double seconds = 20);
-  // Waits until the program is blocked in the system call of that number ("130" is
-  // rt_sigsuspend on x86-64); false when it did not get there in time.
-  bool WaitForSystemCall(const std::string& number, double seconds = 10);
+  // Waits until the program is blocked in the system call of that number (SYS_...); false
+  // when it did not get there in time.
+  bool WaitForSystemCall(long number, double seconds = 10);
   // The exit status once taken, else -1.
   int status() const { return status_; }
   void Signal(int sig);
@@ -67,8 +68,6 @@ class PtyRun {
 
  private:
   void Pump(int timeoutMs);
-  // The system call the program is in, and its first arguments, as /proc shows them.
-  std::vector<std::string> SystemCall() const;
   void DrainAfterExit(double deadline);
   VirtualTerminal terminal_;
   termios modesAtExit_{};
@@ -84,6 +83,13 @@ class PtyRun {
 
 // True when two sets of terminal modes are the same in every flag and control character.
 bool SameModes(const termios& a, const termios& b);
+
+// Field `field` (from 0) of /proc/PID/FILE, split at blanks; empty when there is none.
+std::string ProcField(pid_t pid, const char* file, int field = 0);
+
+// Whether process `pid` sits blocked in one of the system calls `numbers`. Where the system
+// does not tell which call a process waits in, any wait counts.
+bool BlockedIn(pid_t pid, std::initializer_list<long> numbers);
 
 // What the program left changed on its terminal: the modes, autowrap (on again after the last
 // time it went off) and the colours; empty when it gave everything back.

@@ -20,23 +20,21 @@
 
 namespace {
 
+using testing_support::BlockedIn;
 using testing_support::DialogueTest;
 using testing_support::kClosing;
 using testing_support::kFirstPrompt;
 using testing_support::kNamePrompt;
 using testing_support::kSaveQuestion;
 using testing_support::kSecondPrompt;
+using testing_support::ProcField;
 using testing_support::PtyRun;
 using testing_support::RunPiped;
-using testing_support::SameModes;
 
 constexpr const char* kFiveAndSeven = "В десятичной системе 5 + 7 =   12";
 
 void ExpectGivenBack(const PtyRun& run) {
-  EXPECT_TRUE(SameModes(run.Modes(), run.modesAtStart)) << "terminal modes restored";
-  const std::string& out = run.output();
-  EXPECT_GT(out.rfind("\x1b[?7h"), out.rfind("\x1b[?7l")) << "autowrap back on";
-  EXPECT_TRUE(run.terminal().PenIsDefault()) << "colours reset";
+  EXPECT_EQ(testing_support::WhatIsNotGivenBack(run), "");
 }
 
 // The program's process: the one whose working folder is `dir`; -1 while there is none.
@@ -53,26 +51,6 @@ pid_t ProgramIn(const std::string& dir) {
   }
   if (processes != nullptr) closedir(processes);
   return found;
-}
-
-// Field `field` (from 0) of /proc/PID/FILE, split at blanks.
-std::string ProcField(pid_t pid, const char* file, int field = 0) {
-  std::istringstream in(
-      testing_support::ReadWholeFile("/proc/" + std::to_string(pid) + "/" + file));
-  std::string word;
-  for (int i = 0; i <= field && in >> word; ++i) {
-  }
-  return word;
-}
-
-// Whether process `pid` sits blocked in one of the system calls `numbers`. Where the system
-// does not tell which call a process waits in, any wait counts.
-bool BlockedIn(pid_t pid, std::initializer_list<long> numbers) {
-  std::string call = ProcField(pid, "syscall");
-  if (call.empty() || call == "running") return call.empty() && ProcField(pid, "stat", 2) == "S";
-  for (long number : numbers)
-    if (call == std::to_string(number)) return true;
-  return false;
 }
 
 // Waits until the program running in `dir` sits blocked in the system call `number`; its
@@ -240,7 +218,20 @@ struct BreakWay {
 };
 constexpr BreakWay kBreakWays[] = {{"kill -INT", false}, {"Ctrl-\\", true}};
 
-TEST_F(RobustnessTest, TheBreakEndsAnOpenThatWaitsForAReader) {
+class BreakTest : public RobustnessTest {
+ protected:
+  // Gives the break `way`'s way and expects its end: status 255 and "^C" on the screen.
+  void BreakAndExpectItsEnd(const BreakWay& way) {
+    if (way.byKey)
+      run->Type("\x1c");
+    else
+      run->Signal(SIGINT);
+    EXPECT_EQ(run->WaitForExit(), 255);
+    EXPECT_NE(run->RowWith("^C"), 0) << Screen();
+  }
+};
+
+TEST_F(BreakTest, TheBreakEndsAnOpenThatWaitsForAReader) {
   for (const BreakWay& way : kBreakWays) {
     SCOPED_TRACE(way.name);
     std::remove((dir + "/r.fifo").c_str());
@@ -251,18 +242,13 @@ TEST_F(RobustnessTest, TheBreakEndsAnOpenThatWaitsForAReader) {
     Answer(kSaveQuestion, "1");
     Answer(kNamePrompt, "r.fifo");  // a named pipe nobody reads: the open waits
     ASSERT_GT(WaitUntilBlockedIn(dir, SYS_openat), 0) << Screen();
-    if (way.byKey)
-      run->Type("\x1c");
-    else
-      run->Signal(SIGINT);
-    EXPECT_EQ(run->WaitForExit(), 255);
-    EXPECT_NE(run->RowWith("^C"), 0) << Screen();
+    BreakAndExpectItsEnd(way);
     EXPECT_EQ(run->standardOutput(), "") << "a break, not a run-time error";
     ExpectGivenBack(*run);
   }
 }
 
-TEST_F(RobustnessTest, TheBreakEndsAWriteToAStoppedTerminal) {
+TEST_F(BreakTest, TheBreakEndsAWriteToAStoppedTerminal) {
   for (const BreakWay& way : kBreakWays) {
     SCOPED_TRACE(way.name);
     Start();
@@ -273,12 +259,7 @@ TEST_F(RobustnessTest, TheBreakEndsAWriteToAStoppedTerminal) {
     close(terminal);  // else the terminal never closes after the program, and its end is not seen
     run->Type("5");   // its echo cannot get out
     EXPECT_GT(WaitUntilBlockedIn(dir, SYS_write), 0) << Screen();
-    if (way.byKey)
-      run->Type("\x1c");
-    else
-      run->Signal(SIGINT);
-    EXPECT_EQ(run->WaitForExit(), 255);
-    EXPECT_NE(run->RowWith("^C"), 0) << Screen();
+    BreakAndExpectItsEnd(way);
     ExpectGivenBack(*run);
   }
 }
