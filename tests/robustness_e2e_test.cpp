@@ -335,15 +335,15 @@ TEST_F(RobustnessTest, AReportToANonBlockingStandardOutputWaitsForRoom) {
   Answer(kNamePrompt, "");  // the report to standard output, which has no room
   ASSERT_TRUE(run->WaitForText("Число    7")) << Screen();
   EXPECT_GT(WaitUntilBlockedIn(dir, SYS_poll), 0) << "waiting for room";
+  // Once room is made the program writes on, perhaps while this is still reading: what
+  // arrives is the filling, then the records, whole and in order.
   std::string received;
   Drain(out[0], received);
-  EXPECT_EQ(received, before);
   ASSERT_TRUE(run->WaitForText(kClosing)) << Screen();
   run->Type("\x1b");
   EXPECT_EQ(run->WaitForExit(), 0);
-  received.clear();
   Drain(out[0], received);
-  EXPECT_EQ(received, testing_support::Fixture("report-5-7.txt"));
+  EXPECT_EQ(received, before + testing_support::Fixture("report-5-7.txt"));
   close(out[0]);
 }
 
