@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "console/keys.h"
-#include "console/process.h"
-#include "console/render.h"
+#include "console/model/keys.h"
+#include "console/model/render.h"
+#include "console/platform/process.h"
 
 namespace console {
 

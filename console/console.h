@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "console/charset.h"
-#include "console/device.h"
-#include "console/screen.h"
+#include "console/model/charset.h"
+#include "console/model/screen.h"
+#include "console/platform/device.h"
 #include "console/textfile.h"
 
 namespace console {

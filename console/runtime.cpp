@@ -1,10 +1,11 @@
 #include "console/runtime.h"
 
-#include "console/charset.h"
 #include "console/console.h"
-#include "console/device.h"
-#include "console/filesystem.h"
-#include "console/process.h"
+#include "console/model/charset.h"
+#include "console/platform/device.h"
+#include "console/platform/encoding.h"
+#include "console/platform/filesystem.h"
+#include "console/platform/process.h"
 #include "console/textfile.h"
 
 namespace console {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "console/console.h"
-#include "console/format.h"
+#include "console/model/format.h"
 #include "console/runtime.h"
 
 namespace console {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "console/cp866.h"
+#include "console/model/cp866.h"
 #include "console/textfile.h"
 
 namespace console {

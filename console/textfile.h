@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "console/charset.h"
-#include "console/cp866.h"
-#include "console/filesystem.h"
+#include "console/model/charset.h"
+#include "console/model/cp866.h"
+#include "console/platform/filesystem.h"
 
 namespace console {
 

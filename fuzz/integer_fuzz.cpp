@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/format.h"
+#include "console/model/format.h"
 #include "fake_device.h"
 
 namespace {

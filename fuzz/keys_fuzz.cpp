@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/keys.h"
+#include "console/model/keys.h"
 #include "fake_device.h"
 
 namespace {

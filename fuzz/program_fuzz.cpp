@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/cp866.h"
-#include "console/process.h"
+#include "console/model/cp866.h"
+#include "console/platform/process.h"
 #include "console/textfile.h"
 #include "dialogue/driver.h"
 #include "dialogue/fields.h"

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "console/charset.h"
-#include "console/render.h"
-#include "console/screen.h"
+#include "console/model/charset.h"
+#include "console/model/render.h"
+#include "console/model/screen.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/filesystem.h"
+#include "console/platform/filesystem.h"
 #include "console/runtime.h"
 #include "console/streams.h"
 #include "console/textfile.h"

@@ -1,8 +1,8 @@
 // The terminal's own encoding of each code page 866 byte.
 //
-// Built once at start from the locale; afterwards both ways (showing a cell,
-// decoding a typed character, naming a file) are table look-ups, with no
-// conversion library and no heap.
+// Built once at start for the terminal's encoding (console/platform/encoding.h); afterwards
+// both ways (showing a cell, decoding a typed character, naming a file) are table look-ups,
+// with no conversion library and no heap.
 #pragma once
 
 #include <cstdint>
@@ -21,9 +21,6 @@ char32_t DisplayCodePoint(uint8_t b);
 
 // The UTF-8 table, which needs no conversion library.
 void BuildUtf8Charset(Charset& charset);
-
-// The table for the named character set; UTF-8 when it names plain ASCII or cannot be converted to.
-void BuildCharset(Charset& charset, const char* codeset);
 
 // Outcome of matching typed bytes against the table.
 inline constexpr int kCharNeedMore = -1;  // a prefix of some character: wait for more bytes

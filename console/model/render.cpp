@@ -1,4 +1,4 @@
-#include "console/render.h"
+#include "console/model/render.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,11 +1,11 @@
-#include "console/charset.h"
+#include "console/model/charset.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
 
 #include <string>
 
-#include "console/cp866.h"
+#include "console/model/cp866.h"
 
 namespace console {
 namespace {
@@ -64,17 +64,6 @@ TEST(Charset, Utf8TableShowsEveryByteAsItsCharacter) {
   }
   EXPECT_EQ(std::string(reinterpret_cast<char*>(charset.bytes[1]), charset.length[1]), "\u263A")
       << "a control byte shows as its PC glyph";
-}
-
-TEST(Charset, SingleByteLocaleEncodingsRoundTrip) {
-  Charset charset{};
-  BuildCharset(charset, "KOI8-R");
-  const uint8_t zhe = "Ж"_cp866.bytes[0];
-  ASSERT_EQ(charset.length[zhe], 1);
-  EXPECT_EQ(charset.bytes[zhe][0], 0xF6) << "Ж in KOI8-R";
-  int consumed = 0;
-  EXPECT_EQ(MatchTypedCharacter(charset, charset.bytes[zhe], 1, consumed), zhe);
-  EXPECT_EQ(consumed, 1);
 }
 
 }  // namespace

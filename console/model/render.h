@@ -11,9 +11,9 @@
 
 #include <cstdint>
 
-#include "console/capabilities.h"
-#include "console/charset.h"
-#include "console/screen.h"
+#include "console/model/capabilities.h"
+#include "console/model/charset.h"
+#include "console/model/screen.h"
 
 namespace console {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "console/capabilities.h"
+#include "console/model/capabilities.h"
 
 namespace console {
 

@@ -8,7 +8,7 @@
 // The library names its capabilities as macros; this one would hide the table's field.
 #undef bell
 
-#include "console/terminfo.h"
+#include "console/platform/posix/terminfo.h"
 
 namespace console {
 namespace {

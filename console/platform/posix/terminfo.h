@@ -1,7 +1,7 @@
 // The terminal's entry in the terminal database, read once at start by the POSIX device.
 #pragma once
 
-#include "console/capabilities.h"
+#include "console/model/capabilities.h"
 
 namespace console {
 

@@ -8,13 +8,10 @@
 // kernel takes it on a terminal: the keys typed before it are dropped, and the program is
 // told through BreakSignalled.
 #include <emscripten.h>
-#include <iconv.h>
 
-#include <cerrno>
-
-#include "console/device.h"
-#include "console/page_web.h"
-#include "console/screen.h"
+#include "console/model/screen.h"
+#include "console/platform/device.h"
+#include "console/platform/web/page.h"
 
 // The page's functions, as `Module.page` of the program's instance provides them.
 
@@ -128,17 +125,3 @@ TerminalFacts OpenTerminal() {
 }
 
 }  // namespace console
-
-// The page's terminal speaks UTF-8 alone, so no character set is ever converted to another:
-// these stand in for the C library's converter, whose tables would be most of the download.
-extern "C" iconv_t iconv_open(const char*, const char*) {
-  errno = EINVAL;
-  return reinterpret_cast<iconv_t>(-1);
-}
-extern "C" size_t iconv(iconv_t, char**, size_t*, char**, size_t*) {
-  errno = EBADF;
-  return static_cast<size_t>(-1);
-}
-extern "C" int iconv_close(iconv_t) {
-  return 0;
-}

@@ -1,4 +1,4 @@
-#include "console/process.h"
+#include "console/platform/process.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,6 @@
 // The file system on a POSIX system: open, write, close and fstat on descriptors.
+#include "console/platform/filesystem.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -6,8 +8,6 @@
 
 #include <cerrno>
 #include <cstring>
-
-#include "console/filesystem.h"
 
 namespace console {
 namespace {

@@ -1,4 +1,4 @@
-#include "console/format.h"
+#include "console/model/format.h"
 
 #include <gtest/gtest.h>
 

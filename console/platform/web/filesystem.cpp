@@ -4,11 +4,12 @@
 //
 // The folder has room for a fixed number of files of a fixed size, in static storage; past
 // that the disk is full.
+#include "console/platform/filesystem.h"
+
 #include <cerrno>
 #include <cstring>
 
-#include "console/filesystem.h"
-#include "console/page_web.h"
+#include "console/platform/web/page.h"
 
 namespace console {
 namespace {

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "console/charset.h"
+#include "console/model/charset.h"
 
 namespace console {
 

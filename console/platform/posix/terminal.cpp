@@ -24,9 +24,9 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "console/device.h"
-#include "console/screen.h"
-#include "console/terminfo.h"
+#include "console/model/screen.h"
+#include "console/platform/device.h"
+#include "console/platform/posix/terminfo.h"
 
 namespace console {
 
