@@ -104,7 +104,7 @@ long HeapAllocations(int passes) {
 
 // Seconds from starting `program` on a fresh pseudo-terminal until `shown` is on its screen;
 // a negative value when it never came.
-double StartUpSeconds(const char* program, const char* shown) {
+double StartUpSeconds(const char* program, const std::string& shown) {
   auto begin = std::chrono::steady_clock::now();
   PtyRun run(program);
   if (!run.WaitForText(shown, 30)) return -1;

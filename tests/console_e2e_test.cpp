@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "pty_harness.h"
+#include "dialogue_fixture.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ RunOptions Probe(const char* mode, bool stdoutApart = false) {
 
 void ExpectTerminalGivenBack(const PtyRun& run) {
   EXPECT_NE(run.output().find("\x1b[?7l"), std::string::npos) << "autowrap was switched off";
-  EXPECT_EQ(testing_support::WhatIsNotGivenBack(run), "");
+  testing_support::ExpectGivenBack(run);
 }
 
 TEST(ConsoleOnATerminal, CyrillicColoursBlinkAndCursor) {

@@ -6,6 +6,10 @@ namespace {
 using testing_support::DialogueTest;
 using testing_support::Fixture;
 using testing_support::kClosing;
+using testing_support::kFirstPrompt;
+using testing_support::kSaveQuestion;
+using testing_support::kSecondPrompt;
+using testing_support::PromptRow;
 using testing_support::Row;
 
 class PassTest : public DialogueTest {
@@ -15,7 +19,7 @@ class PassTest : public DialogueTest {
     for (size_t i = 0; i < rows.size(); ++i) {
       int r = first + static_cast<int>(i);
       EXPECT_EQ(t.Row(r), rows[i].text) << "row " << r;
-      std::string text = rows[i].text;
+      const std::string& text = rows[i].text;
       size_t firstShown = text.find_first_not_of(' ');
       if (firstShown == std::string::npos) continue;
       int column = static_cast<int>(firstShown) + 1;
@@ -30,34 +34,18 @@ class PassTest : public DialogueTest {
   }
 };
 
-const std::vector<Row> kStage57 = {
-    {"  Число    5 в дополнительном коде:", 12},
-    {"00000000000000000000000000000101  Число    7 в дополнительном коде:", 12},
-    {"00000000000000000000000000000111       5 + 7 =", 12},
-    {"00000000000000000000000000001100  В десятичной системе 5 + 7 =   12", 12},
-    {"  Число   -5 в дополнительном коде:", 12},
-    {"11111111111111111111111111111011  Число   -7 в дополнительном коде:", 12},
-    {"11111111111111111111111111111001      -5 + -7 =", 12},
-    {"11111111111111111111111111110100  В десятичной системе -5 + -7 =  -12", 12},
-};
+// Both demonstrations of 5 7 and -5 -7, as the screen shows them.
+const std::vector<Row> kStage57 = testing_support::FixtureRows("rows-5-7.txt");
 
 TEST_F(PassTest, OnePassAnsweredTwoFills18Rows) {
   Start();
   Pass("5 7", "-5 -7", "2");
   std::vector<Row> rows = {
-      {"Введите два положительных целых десятичных числа:", 10},
-      {"5 7", 10},
-      {"Введите два отрицательных целых десятичных числа:", 10},
-      {"-5 -7", 10},
-      {"Ввод данных завершен!", 14},
-      {"Сохранить результаты в текстовый файл? 1-Да, 2-Нет", 14},
-      {"2", 14},
+      {kFirstPrompt, 10},          {"5 7", 10},         {kSecondPrompt, 10}, {"-5 -7", 10},
+      {PromptRow("complete"), 14}, {kSaveQuestion, 14}, {"2", 14},
   };
   rows.insert(rows.end(), kStage57.begin(), kStage57.end());
-  rows.insert(rows.end(), {{"", 14},
-                           {"Для повторного запуска программы нажмите Enter", 14},
-                           {"Для выхода из программы нажмите Esc", 14},
-                           {"", 0}});
+  rows.insert(rows.end(), {{"", 14}, {PromptRow("restart"), 14}, {kClosing, 14}, {"", 0}});
   ExpectRows(rows);
   ExpectDecimalLineColour(11);
   ExpectDecimalLineColour(15);
@@ -71,10 +59,7 @@ TEST_F(PassTest, ASavingPassFills22RowsAndLeavesThe158ByteReport) {
   Start();
   Pass("5 7", "-5 -7", "1", "report.txt");
   ExpectRows(kStage57, 12);
-  ExpectRows({{"", 14},
-              {"Для повторного запуска программы нажмите Enter", 14},
-              {"Для выхода из программы нажмите Esc", 14}},
-             20);
+  ExpectRows({{"", 14}, {PromptRow("restart"), 14}, {kClosing, 14}}, 20);
   EXPECT_EQ(run->terminal().CursorRow(), 22);
   EXPECT_EQ(File("report.txt"), Fixture("report-5-7.txt"));
   run->Type("\x1b");
@@ -157,10 +142,10 @@ TEST_F(PassTest, AnEmptyNameShowsTheRecordsOnTheScreen) {
 }
 
 TEST_F(PassTest, AFullDiskStopsBeforeTheFirstSumIsListed) {
-  Start(true);
-  Answer(testing_support::kFirstPrompt, "5 7");
-  Answer(testing_support::kSecondPrompt, "-5 -7");
-  Answer(testing_support::kSaveQuestion, "1");
+  Start({.standardOutputApart = true});
+  Answer(kFirstPrompt, "5 7");
+  Answer(kSecondPrompt, "-5 -7");
+  Answer(kSaveQuestion, "1");
   Answer(testing_support::kNamePrompt, "/dev/full");
   EXPECT_EQ(run->WaitForExit(), 101);
   EXPECT_TRUE(run->standardOutput().starts_with("Runtime error 101 at "));
@@ -170,12 +155,11 @@ TEST_F(PassTest, AFullDiskStopsBeforeTheFirstSumIsListed) {
 }
 
 TEST_F(PassTest, ASecondPassOnAShortTerminalScrolls) {
-  Start(false, 24);
+  Start({.rows = 24});
   Pass("5 7", "-5 -7", "1", "a.txt");  // 22 rows of 24
   Again();
   Pass("1 1", "-1 -1", "2");
-  EXPECT_EQ(run->terminal().Row(1), testing_support::kFirstPrompt)
-      << "a new pass starts on a cleared screen";
+  EXPECT_EQ(run->terminal().Row(1), kFirstPrompt) << "a new pass starts on a cleared screen";
   EXPECT_EQ(run->terminal().Row(18), kClosing);
   run->Type("\x1b");
   EXPECT_EQ(run->WaitForExit(), 0);

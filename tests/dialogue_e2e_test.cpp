@@ -6,11 +6,13 @@
 namespace {
 
 using testing_support::DialogueTest;
+using testing_support::Fixture;
 using testing_support::kClosing;
 using testing_support::kFirstPrompt;
 using testing_support::kNamePrompt;
 using testing_support::kSaveQuestion;
 using testing_support::kSecondPrompt;
+using testing_support::PromptRow;
 
 TEST_F(DialogueTest, SavingShowsTheNamePromptAndTheBlinkingWarning) {
   Start();
@@ -20,8 +22,8 @@ TEST_F(DialogueTest, SavingShowsTheNamePromptAndTheBlinkingWarning) {
   EXPECT_EQ(t.Row(7), "1");
   EXPECT_EQ(t.Row(8), kNamePrompt);
   EXPECT_EQ(t.Foreground(1, 8), 10);
-  EXPECT_EQ(t.Row(9), "Внимание! Если указанный файл уже существует,");
-  EXPECT_EQ(t.Row(10), "то информация в нем будет уничтожена!");
+  EXPECT_EQ(t.Row(9), PromptRow("warning1"));
+  EXPECT_EQ(t.Row(10), PromptRow("warning2"));
   for (int row : {9, 10}) {
     EXPECT_EQ(t.Foreground(1, row), 13);
     EXPECT_TRUE(t.Blink(1, row));
@@ -47,7 +49,7 @@ TEST_F(DialogueTest, FileNames) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    Start(true);
+    Start({.standardOutputApart = true});
     Pass("1 2", "-1 -2", "1", c.typed);
     run->Type("\x1b");
     EXPECT_EQ(run->WaitForExit(), 0);
@@ -74,11 +76,11 @@ TEST_F(DialogueTest, RejectedOperandsAreAskedForAgain) {
     Start();
     Answer(kFirstPrompt, c.positives);
     Answer(kSecondPrompt, c.negatives);  // asked even when the first line was out of range
-    ASSERT_TRUE(run->WaitForText("Ошибка ввода! Повторите ввод!"));
+    ASSERT_TRUE(run->WaitForText(PromptRow("range")));
     const auto& t = run->terminal();
-    EXPECT_EQ(t.Row(5), "Ввод данных завершен!");
+    EXPECT_EQ(t.Row(5), PromptRow("complete"));
     EXPECT_EQ(t.Foreground(1, 5), 14);
-    EXPECT_EQ(t.Row(6), "Ошибка ввода! Повторите ввод!");
+    EXPECT_EQ(t.Row(6), PromptRow("range"));
     EXPECT_EQ(t.Foreground(1, 6), 12);
     run->Type("thrown away");
     ASSERT_TRUE(run->WaitFor([](const auto& v) { return v.Row(7) == "thrown away"; }));
@@ -128,8 +130,7 @@ TEST_F(DialogueTest, TheRestOfTheAnswerLineFeedsTheNextPass) {
   run->Type("\r");
   // The next pass takes 11 and 22 without waiting: its second prompt follows at once.
   ASSERT_TRUE(run->WaitFor([](const auto& t) {
-    return t.Row(1).starts_with("Введите два положительных") &&
-           t.Row(2).starts_with("Введите два отрицательных");
+    return t.Row(1).starts_with(kFirstPrompt) && t.Row(2).starts_with(kSecondPrompt);
   })) << Screen();
   Answer(kSecondPrompt, "-1 -1");
   Answer(kSaveQuestion, "2");
@@ -167,7 +168,7 @@ TEST_F(DialogueTest, FailedStatementsStopWithTheirCode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.positives) + " " + std::to_string(c.code));
-    Start(true);
+    Start({.standardOutputApart = true});
     Answer(kFirstPrompt, c.positives);
     if (c.negatives != nullptr) Answer(kSecondPrompt, c.negatives);
     if (c.save != nullptr) Answer(kSaveQuestion, c.save);
@@ -235,32 +236,14 @@ TEST(Piped, KeysFromAPipeWithTheScreenOnATerminal) {
 TEST(Piped, OnePassFromAScriptGivesPlainText) {
   auto result = testing_support::RunPiped(DOPKOD_PROGRAM, "5 7\n-5 -7\n2\n\x1b", "/tmp");
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.output,
-            "Введите два положительных целых десятичных числа:\n"
-            "5 7\n"
-            "Введите два отрицательных целых десятичных числа:\n"
-            "-5 -7\n"
-            "Ввод данных завершен!\n"
-            "Сохранить результаты в текстовый файл? 1-Да, 2-Нет\n"
-            "2\n"
-            "  Число    5 в дополнительном коде:\n"
-            "00000000000000000000000000000101  Число    7 в дополнительном коде:\n"
-            "00000000000000000000000000000111       5 + 7 =\n"
-            "00000000000000000000000000001100  В десятичной системе 5 + 7 =   12\n"
-            "  Число   -5 в дополнительном коде:\n"
-            "11111111111111111111111111111011  Число   -7 в дополнительном коде:\n"
-            "11111111111111111111111111111001      -5 + -7 =\n"
-            "11111111111111111111111111110100  В десятичной системе -5 + -7 =  -12\n"
-            "\n"
-            "Для повторного запуска программы нажмите Enter\n"
-            "Для выхода из программы нажмите Esc\n");
+  EXPECT_EQ(result.output, Fixture("worked-example.txt"));
 }
 
 TEST(Piped, TheEndOfInput) {
   // At the closing prompt the end of input is a key that is not Enter: a normal end.
   auto normal = testing_support::RunPiped(DOPKOD_PROGRAM, "5 7\n-5 -7\n2\n", "/tmp");
   EXPECT_EQ(normal.status, 0);
-  EXPECT_TRUE(normal.output.ends_with("Для выхода из программы нажмите Esc\n")) << normal.output;
+  EXPECT_TRUE(normal.output.ends_with(kClosing + "\n")) << normal.output;
   EXPECT_EQ(normal.output.find("Runtime error"), std::string::npos);
   // A line wanted and none left: a read past the end, never a loop.
   for (const char* input : {"", "5 7\n", "5 7\n-5 -7", "5 7\n-5 -7\n1\n"}) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "files.h"
 #include "pass_driver.h"
@@ -16,23 +17,33 @@
 
 namespace testing_support {
 
+// Expects the program to have given its terminal back: modes, autowrap and colours.
+inline void ExpectGivenBack(const PtyRun& run) {
+  EXPECT_EQ(WhatIsNotGivenBack(run), "");
+}
+
+// How a dialogue test starts the program.
+struct DialogueOptions {
+  bool standardOutputApart = false;           // standard output to a pipe of its own
+  int rows = 25;                              // the terminal's height
+  std::vector<std::string> environment = {};  // NAME=value, over the harness's defaults
+};
+
 class DialogueTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/dopkod-e2e-XXXXXX";
-    dir = mkdtemp(pattern);
-  }
-  void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
-
-  PtyRun& Start(bool standardOutputApart = false, int rows = 25,
-                std::vector<std::string> environment = {}) {
-    RunOptions options;
-    options.environment = std::move(environment);
-    options.directory = dir;
-    options.standardOutputToPipe = standardOutputApart;
-    options.rows = rows;
-    run = std::make_unique<PtyRun>(DOPKOD_PROGRAM, options);
+  PtyRun& Start(const DialogueOptions& options = {}) {
+    RunOptions run_options;
+    run_options.environment = options.environment;
+    run_options.directory = dir;
+    run_options.standardOutputToPipe = options.standardOutputApart;
+    run_options.rows = options.rows;
+    run = std::make_unique<PtyRun>(DOPKOD_PROGRAM, run_options);
     return *run;
+  }
+  // The earlier positional form, for tests not yet written with named options.
+  PtyRun& Start(bool standardOutputApart, int rows = 25,
+                std::vector<std::string> environment = {}) {
+    return Start({standardOutputApart, rows, std::move(environment)});
   }
 
   // Waits for `prompt` on the screen, then types `line` and Enter.
@@ -61,14 +72,22 @@ class DialogueTest : public ::testing::Test {
     return access((dir + "/" + name).c_str(), F_OK) == 0;
   }
 
-  std::string dir;
-  std::unique_ptr<PtyRun> run;
+  ScratchFolder scratch;
+  const std::string dir = scratch.path();
+  std::unique_ptr<PtyRun> run;  // ends before the folder goes
 };
 
-// The rows of the screen, each with the PC colour of its first character.
+// A row of the screen, with the PC colour of its first character.
 struct Row {
-  const char* text;
+  std::string text;
   int colour;
 };
+
+// The rows of a golden file of lines "colour<TAB>text".
+inline std::vector<Row> FixtureRows(const std::string& name) {
+  std::vector<Row> rows;
+  for (auto& [colour, text] : FixtureTable(name)) rows.push_back({text, std::stoi(colour)});
+  return rows;
+}
 
 }  // namespace testing_support

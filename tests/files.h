@@ -1,9 +1,17 @@
-// Files as the tests read them: whole, byte for byte.
+// Files as the tests read them: whole, byte for byte; the golden files of the fixtures folder;
+// and a scratch folder for one run of the program.
 #pragma once
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 namespace testing_support {
 
@@ -15,10 +23,71 @@ inline std::string ReadWholeFile(const std::string& path) {
   return bytes.str();
 }
 
+// The lines of `text`, each without its LF; a last line without one counts too.
+inline std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+// A folder of its own under /tmp for one test or one run, removed with everything in it when
+// it goes; `path()` is empty when none could be made.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    char pattern[] = "/tmp/dopkod-test-XXXXXX";
+    if (mkdtemp(pattern) != nullptr) path_ = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::string& path() const { return path_; }
+  // The path of `name` inside the folder.
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
 #ifdef DOPKOD_FIXTURES
-// A file of the tests' fixtures folder.
+// A golden file of the tests' fixtures folder, byte for byte.
 inline std::string Fixture(const std::string& name) {
   return ReadWholeFile(std::string(DOPKOD_FIXTURES) + "/" + name);
+}
+
+// A golden file of lines "key<TAB>text", in its order; a line without a tab is left out.
+inline std::vector<std::pair<std::string, std::string>> FixtureTable(const std::string& name) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (const std::string& line : SplitLines(Fixture(name))) {
+    size_t tab = line.find('\t');
+    if (tab != std::string::npos) entries.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+  }
+  return entries;
+}
+
+// The program's prompt or message named `name` in prompts.txt, as it writes it (UTF-8,
+// trailing blanks kept); empty for a name the file does not hold.
+inline const std::string& Prompt(const std::string& name) {
+  static const std::map<std::string, std::string> prompts = [] {
+    std::map<std::string, std::string> byName;
+    for (auto& [key, text] : FixtureTable("prompts.txt")) byName.emplace(key, text);
+    return byName;
+  }();
+  static const std::string none;
+  auto found = prompts.find(name);
+  return found == prompts.end() ? none : found->second;
+}
+
+// The same as a screen row shows it: without its trailing blanks.
+inline std::string PromptRow(const std::string& name) {
+  const std::string& text = Prompt(name);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 #endif
 

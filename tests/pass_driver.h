@@ -5,15 +5,17 @@
 
 #include <string>
 
+#include "files.h"
 #include "pty_harness.h"
 
 namespace testing_support {
 
-inline constexpr const char* kFirstPrompt = "Введите два положительных целых десятичных числа:";
-inline constexpr const char* kSecondPrompt = "Введите два отрицательных целых десятичных числа:";
-inline constexpr const char* kSaveQuestion = "Сохранить результаты в текстовый файл? 1-Да, 2-Нет";
-inline constexpr const char* kNamePrompt = "Введите путь и имя файла желательно с расширением txt!";
-inline constexpr const char* kClosing = "Для выхода из программы нажмите Esc";
+// The prompts as the screen shows them, from the golden prompts file.
+inline const std::string kFirstPrompt = PromptRow("first");
+inline const std::string kSecondPrompt = PromptRow("second");
+inline const std::string kSaveQuestion = PromptRow("save");
+inline const std::string kNamePrompt = PromptRow("name");
+inline const std::string kClosing = PromptRow("closing");
 
 // Waits for `prompt` on the screen, then types `line` and Enter; false when it did not come.
 inline bool AnswerPrompt(PtyRun& run, const std::string& prompt, const std::string& line,

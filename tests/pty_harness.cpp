@@ -34,7 +34,82 @@ bool ReadInto(int fd, std::string& out, VirtualTerminal* terminal) {
   return true;
 }
 
+// Writes all of `bytes` to the blocking `fd`; stops early only when it cannot be written.
+void WriteAll(int fd, const std::string& bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+}
+
+// In the started child: `fd` as its descriptor `target`, or `target` closed for kClosed.
+void PutStream(int fd, int target) {
+  if (fd == kClosed)
+    close(target);
+  else
+    dup2(fd, target);
+}
+
+// The exit status that waitpid reported as `raw`: its code, or 128 plus the signal.
+int StatusFrom(int raw) {
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
+
 }  // namespace
+
+bool WaitUntil(const std::function<bool()>& condition, double seconds,
+               const std::function<void()>& between) {
+  double deadline = Now() + seconds;
+  while (!condition()) {
+    if (Now() > deadline) return false;
+    if (between)
+      between();
+    else
+      PauseBriefly();
+  }
+  return true;
+}
+
+void PauseBriefly() {
+  poll(nullptr, 0, 1);
+}
+
+pid_t Spawn(const Command& command, const StandardStreams& streams) {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  setsid();
+  if (streams.controllingTerminal != kClosed) ioctl(streams.controllingTerminal, TIOCSCTTY, 0);
+  // Lifted above the standard streams first, so that putting one in place never overwrites
+  // another that is still to be put.
+  int lifted[3];
+  int wanted[3] = {streams.input, streams.output, streams.errors};
+  for (int i = 0; i < 3; ++i)
+    lifted[i] = wanted[i] == kClosed ? kClosed : fcntl(wanted[i], F_DUPFD_CLOEXEC, 3);
+  for (int i = 0; i < 3; ++i) PutStream(lifted[i], i);
+  if (!command.directory.empty() && chdir(command.directory.c_str()) != 0) _exit(120);
+  std::vector<std::string> words{command.program};
+  words.insert(words.end(), command.arguments.begin(), command.arguments.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  // The command's own settings come first: the first of two same names is the one that counts.
+  std::vector<std::string> settings = command.environment;
+  for (const char* e : {"LANG=C.UTF-8", "TERM=xterm", "PATH=/usr/bin:/bin"}) settings.push_back(e);
+  std::vector<char*> env;
+  for (std::string& e : settings) env.push_back(e.data());
+  env.push_back(nullptr);
+  signal(SIGINT, SIG_DFL);
+  signal(SIGPIPE, SIG_DFL);
+  execve(command.program.c_str(), argv.data(), env.data());
+  _exit(127);
+}
+
+int EndedStatus(pid_t pid) {
+  int raw = 0;
+  if (waitpid(pid, &raw, WNOHANG) != pid) return -1;
+  return StatusFrom(raw);
+}
 
 PtyRun::PtyRun(const std::string& program, RunOptions options)
     : terminal_(options.rows, options.columns) {
@@ -51,39 +126,18 @@ PtyRun::PtyRun(const std::string& program, RunOptions options)
   int inputFds[2] = {-1, -1};
   if (options.standardInputFromPipe && pipe2(inputFds, O_CLOEXEC) != 0)
     inputFds[0] = inputFds[1] = -1;
-  pid_ = fork();
-  if (pid_ == 0) {
-    setsid();
-    ioctl(slave_, TIOCSCTTY, 0);
-    dup2(inputFds[0] >= 0 ? inputFds[0] : slave_, 0);
-    dup2(pipeFds[1] >= 0 ? pipeFds[1] : slave_, 1);
-    dup2(slave_, 2);
-    if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(120);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (std::string& a : options.arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    // The run's own settings come first: the first of two same names is the one that counts.
-    std::vector<char*> env;
-    for (std::string& e : options.environment) env.push_back(e.data());
-    for (const char* e : {"LANG=C.UTF-8", "TERM=xterm", "PATH=/usr/bin:/bin"})
-      env.push_back(const_cast<char*>(e));
-    env.push_back(nullptr);
-    signal(SIGINT, SIG_DFL);
-    signal(SIGPIPE, SIG_DFL);
-    execve(program.c_str(), argv.data(), env.data());
-    _exit(127);
-  }
+  StandardStreams streams;
+  streams.input = inputFds[0] >= 0 ? inputFds[0] : slave_;
+  streams.output = pipeFds[1] >= 0 ? pipeFds[1] : slave_;
+  streams.errors = slave_;
+  streams.controllingTerminal = slave_;
+  pid_ = Spawn({program, options.arguments, options.directory, options.environment}, streams);
   // The tests keep the terminal open after the program ends, to read its modes then.
   if (pipeFds[1] >= 0) close(pipeFds[1]);
   if (inputFds[0] >= 0) {
     close(inputFds[0]);
     // Small enough for the pipe's buffer: written whole before the program reads.
-    for (size_t done = 0; done < options.standardInput.size();) {
-      ssize_t n = write(inputFds[1], options.standardInput.data() + done,
-                        options.standardInput.size() - done);
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
+    WriteAll(inputFds[1], options.standardInput);
     if (options.standardInputStaysOpen)
       stdinPipe_ = inputFds[1];
     else
@@ -110,6 +164,12 @@ void PtyRun::Pump(int timeoutMs) {
   if (stdoutPipe_ >= 0 && (fds[1].revents & POLLIN)) ReadInto(stdoutPipe_, stdout_, nullptr);
 }
 
+// True once the program has ended, its status then taken.
+bool PtyRun::Ended() {
+  if (status_ < 0) status_ = EndedStatus(pid_);
+  return status_ >= 0;
+}
+
 void PtyRun::Type(const std::string& bytes) {
   for (size_t done = 0; done < bytes.size();) {
     ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
@@ -121,12 +181,7 @@ void PtyRun::Type(const std::string& bytes) {
 }
 
 bool PtyRun::WaitFor(const std::function<bool(const VirtualTerminal&)>& condition, double seconds) {
-  double deadline = Now() + seconds;
-  while (!condition(terminal_)) {
-    if (Now() > deadline) return false;
-    Pump(20);
-  }
-  return true;
+  return WaitUntil([&] { return condition(terminal_); }, seconds, [&] { Pump(20); });
 }
 
 int PtyRun::RowWith(const std::string& text) const {
@@ -140,36 +195,30 @@ bool PtyRun::WaitForText(const std::string& text, double seconds) {
 }
 
 int PtyRun::WaitForExit(double seconds) {
-  double deadline = Now() + seconds;
-  while (status_ < 0) {
-    int raw = 0;
-    if (waitpid(pid_, &raw, WNOHANG) == pid_) {
-      status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-      break;
-    }
-    if (Now() > deadline) return -1;
-    Pump(20);
-  }
-  DrainAfterExit(deadline);
+  if (!WaitUntil([&] { return Ended(); }, seconds, [&] { Pump(20); })) return -1;
+  DrainAfterExit();
   return status_;
 }
 
 // The program has ended: its modes are read while the terminal is still open, then the
 // terminal is closed on this side too, so that reading on to its end takes what the program
 // wrote last, and no more.
-void PtyRun::DrainAfterExit(double deadline) {
+void PtyRun::DrainAfterExit() {
   if (slave_ < 0) return;
   tcgetattr(slave_, &modesAtExit_);
   close(slave_);
   slave_ = -1;
   bool terminalOpen = true;
   bool pipeOpen = stdoutPipe_ >= 0;
-  while ((terminalOpen || pipeOpen) && Now() < deadline + 5) {
-    pollfd fds[2] = {{master_, POLLIN, 0}, {stdoutPipe_, POLLIN, 0}};
-    poll(fds, 2, 100);
-    if (terminalOpen && fds[0].revents != 0) terminalOpen = ReadInto(master_, output_, &terminal_);
-    if (pipeOpen && fds[1].revents != 0) pipeOpen = ReadInto(stdoutPipe_, stdout_, nullptr);
-  }
+  WaitUntil([&] { return !terminalOpen && !pipeOpen; }, 15,
+            [&] {
+              pollfd fds[2] = {{master_, POLLIN, 0}, {stdoutPipe_, POLLIN, 0}};
+              poll(fds, 2, 100);
+              if (terminalOpen && fds[0].revents != 0)
+                terminalOpen = ReadInto(master_, output_, &terminal_);
+              if (pipeOpen && fds[1].revents != 0)
+                pipeOpen = ReadInto(stdoutPipe_, stdout_, nullptr);
+            });
 }
 
 std::string ProcField(pid_t pid, const char* file, int field) {
@@ -197,27 +246,14 @@ bool PtyRun::WaitingForKeys() const {
 }
 
 bool PtyRun::WaitForSystemCall(long number, double seconds) {
-  double deadline = Now() + seconds;
-  while (!BlockedIn(pid_, {number})) {
-    if (Now() > deadline) return false;
-    Pump(20);
-  }
-  return true;
+  return WaitUntil([&] { return BlockedIn(pid_, {number}); }, seconds, [&] { Pump(20); });
 }
 
 bool PtyRun::EndedOrWaitingForKeys(double seconds) {
-  double deadline = Now() + seconds;
-  for (;;) {
-    int raw = 0;
-    if (waitpid(pid_, &raw, WNOHANG) == pid_) {
-      status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-      DrainAfterExit(deadline);
-      return true;
-    }
-    if (WaitingForKeys()) return true;
-    if (Now() > deadline) return false;
-    Pump(20);
-  }
+  if (!WaitUntil([&] { return Ended() || WaitingForKeys(); }, seconds, [&] { Pump(20); }))
+    return false;
+  if (status_ >= 0) DrainAfterExit();
+  return true;
 }
 
 void PtyRun::Signal(int sig) {
@@ -263,22 +299,9 @@ namespace testing_support {
 PipedResult RunPiped(const std::string& program, const std::string& input,
                      const std::string& directory, double seconds) {
   int in[2], out[2];
-  if (pipe(in) != 0 || pipe(out) != 0) return {-1, ""};
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();  // no controlling terminal: nothing but the pipes
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(out[1], 2);
-    close(in[1]);
-    close(out[0]);
-    if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(120);
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    char* env[] = {const_cast<char*>("LANG=C.UTF-8"), const_cast<char*>("PATH=/usr/bin:/bin"),
-                   nullptr};
-    execve(program.c_str(), argv, env);
-    _exit(127);
-  }
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return {-1, ""};
+  // No controlling terminal: nothing but the pipes.
+  pid_t pid = Spawn({program, {}, directory, {}}, {in[0], out[1], out[1]});
   close(in[0]);
   close(out[1]);
   signal(SIGPIPE, SIG_IGN);
@@ -286,32 +309,32 @@ PipedResult RunPiped(const std::string& program, const std::string& input,
   fcntl(out[0], F_SETFL, O_NONBLOCK);
   PipedResult result{-1, ""};
   size_t written = 0;
-  double deadline = Now() + seconds;
   bool outputOpen = true;
-  while (outputOpen && Now() < deadline) {
-    if (in[1] >= 0 && written < input.size()) {
-      ssize_t n = write(in[1], input.data() + written, input.size() - written);
-      if (n > 0) written += static_cast<size_t>(n);
-      if (n < 0 && errno != EAGAIN) written = input.size();
-    }
-    if (in[1] >= 0 && written >= input.size()) {
-      close(in[1]);
-      in[1] = -1;
-    }
-    pollfd fd{out[0], POLLIN, 0};
-    if (poll(&fd, 1, 20) > 0) {
-      char buffer[4096];
-      ssize_t n = read(out[0], buffer, sizeof buffer);
-      if (n > 0) result.output.append(buffer, static_cast<size_t>(n));
-      if (n == 0) outputOpen = false;
-    }
-  }
+  WaitUntil([&] { return !outputOpen; }, seconds,
+            [&] {
+              if (in[1] >= 0 && written < input.size()) {
+                ssize_t n = write(in[1], input.data() + written, input.size() - written);
+                if (n > 0) written += static_cast<size_t>(n);
+                if (n < 0 && errno != EAGAIN) written = input.size();
+              }
+              if (in[1] >= 0 && written >= input.size()) {
+                close(in[1]);
+                in[1] = -1;
+              }
+              pollfd fd{out[0], POLLIN, 0};
+              if (poll(&fd, 1, 20) > 0) {
+                char buffer[4096];
+                ssize_t n = read(out[0], buffer, sizeof buffer);
+                if (n > 0) result.output.append(buffer, static_cast<size_t>(n));
+                if (n == 0) outputOpen = false;
+              }
+            });
   if (in[1] >= 0) close(in[1]);
   close(out[0]);
   if (outputOpen) kill(pid, SIGKILL);
   int raw = 0;
   waitpid(pid, &raw, 0);
-  if (!outputOpen) result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  if (!outputOpen) result.status = StatusFrom(raw);
   return result;
 }
 

@@ -14,6 +14,41 @@
 
 namespace testing_support {
 
+// Looks at `condition` until it holds; between two looks runs `between` (by default a pause of
+// a millisecond). False when `seconds` passed first.
+bool WaitUntil(const std::function<bool()>& condition, double seconds,
+               const std::function<void()>& between = {});
+
+// A pause of a millisecond between two looks at a condition; never a wait in itself.
+void PauseBriefly();
+
+// A program to start: its arguments, where it runs and its own settings.
+struct Command {
+  std::string program;
+  std::vector<std::string> arguments;
+  std::string directory;                 // empty: the test's own
+  std::vector<std::string> environment;  // NAME=value; the locale, TERM and PATH when not named
+};
+
+// The descriptors a started program gets as its standard streams; kClosed leaves one closed.
+inline constexpr int kClosed = -1;
+struct StandardStreams {
+  int input = kClosed;
+  int output = kClosed;
+  int errors = kClosed;
+  int controllingTerminal = kClosed;  // a terminal to take as its own, or none
+};
+
+// Starts `command` in a session of its own with `streams` as its standard streams, SIGINT and
+// SIGPIPE at their defaults, and LANG=C.UTF-8, TERM=xterm and PATH=/usr/bin:/bin unless the
+// command names them. Every other descriptor open without close-on-exec reaches it too.
+// Returns its process, or -1 when none could be started.
+pid_t Spawn(const Command& command, const StandardStreams& streams);
+
+// The exit status of the started process `pid` once it has ended (128 plus the signal that
+// ended it), taken without waiting; -1 while it runs.
+int EndedStatus(pid_t pid);
+
 struct RunOptions {
   int rows = 25;
   int columns = 80;
@@ -68,7 +103,8 @@ class PtyRun {
 
  private:
   void Pump(int timeoutMs);
-  void DrainAfterExit(double deadline);
+  bool Ended();
+  void DrainAfterExit();
   VirtualTerminal terminal_;
   termios modesAtExit_{};
   std::string output_;

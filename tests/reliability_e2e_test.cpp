@@ -13,34 +13,28 @@
 namespace {
 
 using testing_support::DialogueTest;
+using testing_support::ExpectGivenBack;
 using testing_support::Fixture;
 using testing_support::kClosing;
 using testing_support::kFirstPrompt;
 using testing_support::kNamePrompt;
 using testing_support::kSaveQuestion;
 using testing_support::kSecondPrompt;
-using testing_support::PtyRun;
-
-void ExpectGivenBack(const PtyRun& run) {
-  EXPECT_EQ(testing_support::WhatIsNotGivenBack(run), "");
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using testing_support::PromptRow;
+using testing_support::ScratchFolder;
+using testing_support::SplitLines;
 
 class FaultTest : public DialogueTest {
  protected:
   // A saving pass of 5 7 / -5 -7 into report.txt, with the given fault; returns the status.
   int SavingPass(long faultAt, int error) {
-    Start(true, 25,
-          {std::string("LD_PRELOAD=") + DOPKOD_FAULT_INJECT, "DOPKOD_FAULT_PATH=report.txt",
-           "DOPKOD_FAULT_AT=" + std::to_string(faultAt),
-           "DOPKOD_FAULT_ERRNO=" + std::to_string(error), "DOPKOD_FAULT_LOG=" + dir + "/faults.log",
-           "ASAN_OPTIONS=verify_asan_link_order=0"});
+    Start({.standardOutputApart = true,
+           .environment = {std::string("LD_PRELOAD=") + DOPKOD_FAULT_INJECT,
+                           "DOPKOD_FAULT_PATH=report.txt",
+                           "DOPKOD_FAULT_AT=" + std::to_string(faultAt),
+                           "DOPKOD_FAULT_ERRNO=" + std::to_string(error),
+                           "DOPKOD_FAULT_LOG=" + dir + "/faults.log",
+                           "ASAN_OPTIONS=verify_asan_link_order=0"}});
     Answer(kFirstPrompt, "5 7");
     Answer(kSecondPrompt, "-5 -7");
     Answer(kSaveQuestion, "1");
@@ -55,7 +49,7 @@ class FaultTest : public DialogueTest {
 
 TEST_F(FaultTest, EveryFileOperationOfASavingPassFailingInTurn) {
   ASSERT_EQ(SavingPass(0, 0), 0);
-  const std::vector<std::string> operations = Lines(File("faults.log"));
+  const std::vector<std::string> operations = SplitLines(File("faults.log"));
   ASSERT_EQ(operations, (std::vector<std::string>{"open", "close", "open", "write 78", "close",
                                                   "open", "write 80", "close"}))
       << "create and empty, then open, write and close for each record";
@@ -78,7 +72,7 @@ TEST_F(FaultTest, EveryFileOperationOfASavingPassFailingInTurn) {
       ExpectGivenBack(*run);
       // The file holds exactly what reached it: a prefix of the two records.
       size_t stored = 0;
-      for (const std::string& line : Lines(File("faults.log")))
+      for (const std::string& line : SplitLines(File("faults.log")))
         if (line.starts_with("write ")) stored += std::stoul(line.substr(6));
       std::string report = File("report.txt");
       EXPECT_EQ(report, full.substr(0, stored));
@@ -103,19 +97,19 @@ class SignalTest : public DialogueTest {
     if (step == kWhileWriting)
       environment = {std::string("LD_PRELOAD=") + DOPKOD_FAULT_INJECT,
                      "DOPKOD_HOLD_WRITE_WITH=Число", "ASAN_OPTIONS=verify_asan_link_order=0"};
-    Start(false, 25, environment);
-    const char* answers[][2] = {{kFirstPrompt, "5 7"},
-                                {kSecondPrompt, "-5 -7"},
-                                {kSaveQuestion, "1"},
-                                {kNamePrompt, "r.txt"}};
+    Start({.environment = environment});
+    const std::string answers[][2] = {{kFirstPrompt, "5 7"},
+                                      {kSecondPrompt, "-5 -7"},
+                                      {kSaveQuestion, "1"},
+                                      {kNamePrompt, "r.txt"}};
     if (step == kRejection) {
       Answer(kFirstPrompt, "99999 1");
       Answer(kSecondPrompt, "-1 -1");
-      ASSERT_TRUE(run->WaitForText("Ошибка ввода!"));
+      ASSERT_TRUE(run->WaitForText(PromptRow("range")));
     } else {
       int prompts = step == kWhileWriting ? 4 : step;
       for (int i = 0; i < prompts && i < 4; ++i) Answer(answers[i][0], answers[i][1]);
-      const char* waitingAt = step < 4 ? answers[step][0] : kClosing;
+      const std::string& waitingAt = step < 4 ? answers[step][0] : kClosing;
       if (step == kWhileWriting)
         ASSERT_TRUE(
             run->WaitForSystemCall(SYS_rt_sigsuspend));  // held in the demonstration's first write
@@ -205,17 +199,15 @@ TEST_F(DialogueTest, BadInputStormsInATerminal) {
 
 TEST(Piped, BadInputStormsFromAPipe) {
   std::mt19937 random(3213);
-  char pattern[] = "/tmp/dopkod-storm-XXXXXX";
-  std::string dir = mkdtemp(pattern);
+  ScratchFolder scratch;
   std::map<int, int> ends;
   for (int runNumber = 0; runNumber < 40; ++runNumber) {
-    auto result = testing_support::RunPiped(DOPKOD_PROGRAM,
-                                            RandomKeys(random, 200 + random() % 3000), dir, 20);
+    auto result = testing_support::RunPiped(
+        DOPKOD_PROGRAM, RandomKeys(random, 200 + random() % 3000), scratch.path(), 20);
     EXPECT_TRUE(AllowedEnd(result.status)) << "run " << runNumber << ": status " << result.status;
     ++ends[result.status];
   }
   ReportEnds("pipe storm", ends);
-  std::system(("rm -rf " + dir).c_str());
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -22,6 +21,7 @@ namespace {
 
 using testing_support::BlockedIn;
 using testing_support::DialogueTest;
+using testing_support::ExpectGivenBack;
 using testing_support::kClosing;
 using testing_support::kFirstPrompt;
 using testing_support::kNamePrompt;
@@ -30,12 +30,10 @@ using testing_support::kSecondPrompt;
 using testing_support::ProcField;
 using testing_support::PtyRun;
 using testing_support::RunPiped;
+using testing_support::ScratchFolder;
+using testing_support::WaitUntil;
 
 constexpr const char* kFiveAndSeven = "В десятичной системе 5 + 7 =   12";
-
-void ExpectGivenBack(const PtyRun& run) {
-  EXPECT_EQ(testing_support::WhatIsNotGivenBack(run), "");
-}
 
 // The program's process: the one whose working folder is `dir`; -1 while there is none.
 pid_t ProgramIn(const std::string& dir) {
@@ -56,12 +54,14 @@ pid_t ProgramIn(const std::string& dir) {
 // Waits until the program running in `dir` sits blocked in the system call `number`; its
 // process, or -1 when that did not happen within the time.
 pid_t WaitUntilBlockedIn(const std::string& dir, long number, double seconds = 10) {
-  for (auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-       std::chrono::steady_clock::now() < end; usleep(1000)) {
-    pid_t pid = ProgramIn(dir);
-    if (pid > 0 && BlockedIn(pid, {number})) return pid;
-  }
-  return -1;
+  pid_t pid = -1;
+  bool blocked = WaitUntil(
+      [&] {
+        pid = ProgramIn(dir);
+        return pid > 0 && BlockedIn(pid, {number});
+      },
+      seconds);
+  return blocked ? pid : -1;
 }
 
 // How a run from pipes finds its standard output.
@@ -87,45 +87,30 @@ void Drain(int fd, std::string& out) {
 Ended RunWithOutput(const std::string& keys, Output how, const std::string& dir) {
   int in[2];
   int out[2];
-  if (pipe(in) != 0 || pipe(out) != 0) return {-1, ""};
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return {-1, ""};
   if (how == Output::ReaderGone) close(out[0]);
   if (how == Output::NonBlocking) {
     fcntl(out[1], F_SETPIPE_SZ, 4096);
     fcntl(out[1], F_SETFL, O_NONBLOCK);  // the writing end, as the program shares it
     fcntl(out[0], F_SETFL, O_NONBLOCK);
   }
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    int null = open("/dev/null", O_WRONLY);
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(null, 2);
-    if (how == Output::Closed) close(1);
-    // Only the standard streams reach the program: its input must be able to end.
-    for (int fd : {in[0], in[1], out[0], out[1], null})
-      if (fd > 2) close(fd);
-    if (chdir(dir.c_str()) != 0) _exit(120);
-    char* argv[] = {const_cast<char*>(DOPKOD_PROGRAM), nullptr};
-    char* env[] = {const_cast<char*>("LANG=C.UTF-8"), nullptr};
-    execve(DOPKOD_PROGRAM, argv, env);
-    _exit(127);
-  }
+  // Only the standard streams reach the program: its input must be able to end.
+  int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  testing_support::StandardStreams streams{in[0], how == Output::Closed ? -1 : out[1], null};
+  pid_t pid = testing_support::Spawn({DOPKOD_PROGRAM, {}, dir, {}}, streams);
+  close(null);
   close(in[0]);
   close(out[1]);
   (void)!write(in[1], keys.data(), keys.size());  // small enough for the pipe
   close(in[1]);
   Ended ended{-1, ""};
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  for (int raw = 0; std::chrono::steady_clock::now() < end; usleep(500)) {
-    if (waitpid(pid, &raw, WNOHANG) == pid) {
-      ended.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-      break;
-    }
-    // Read only once the program waits for room, so that it meets a full pipe.
-    if (how == Output::NonBlocking && BlockedIn(pid, {SYS_poll, SYS_ppoll}))
-      Drain(out[0], ended.output);
-  }
+  WaitUntil([&] { return (ended.status = testing_support::EndedStatus(pid)) >= 0; }, 20,
+            [&] {
+              // Read only once the program waits for room, so that it meets a full pipe.
+              if (how == Output::NonBlocking && BlockedIn(pid, {SYS_poll, SYS_ppoll}))
+                Drain(out[0], ended.output);
+              testing_support::PauseBriefly();
+            });
   if (ended.status < 0) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
@@ -236,7 +221,7 @@ TEST_F(BreakTest, TheBreakEndsAnOpenThatWaitsForAReader) {
     SCOPED_TRACE(way.name);
     std::remove((dir + "/r.fifo").c_str());
     ASSERT_EQ(mkfifo((dir + "/r.fifo").c_str(), 0600), 0);
-    Start(true);
+    Start({.standardOutputApart = true});
     Answer(kFirstPrompt, "5 7");
     Answer(kSecondPrompt, "-5 -7");
     Answer(kSaveQuestion, "1");
@@ -355,10 +340,7 @@ TEST_F(RobustnessTest, ContinuedAfterAStopItTakesTheTerminalOverAndRedraws) {
   pid_t pid = ProgramIn(dir);
   ASSERT_GT(pid, 0);
   run->Signal(SIGSTOP);
-  for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-       ProcField(pid, "stat", 2) != "T" && std::chrono::steady_clock::now() < end;)
-    usleep(1000);
-  ASSERT_EQ(ProcField(pid, "stat", 2), "T");
+  ASSERT_TRUE(WaitUntil([&] { return ProcField(pid, "stat", 2) == "T"; }, 10)) << "stopped";
   // Meanwhile the shell has the terminal: its line mode, and its prompt on the screen.
   int terminal = OpenProgramsTerminal();
   ASSERT_GE(terminal, 0);
@@ -395,8 +377,8 @@ TEST_F(RobustnessTest, EverySignalThatEndsTheProgramGivesTheTerminalBack) {
 // --- Where the report goes
 
 TEST(ReportPaths, ADanglingLinkGivesTheCodeOfWhereItLeads) {
-  char pattern[] = "/tmp/dopkod-links-XXXXXX";
-  std::string dir = mkdtemp(pattern);
+  ScratchFolder scratch;
+  const std::string& dir = scratch.path();
   ASSERT_EQ(symlink("missing/report.txt", (dir + "/into-missing").c_str()), 0);
   ASSERT_EQ(symlink("into-missing", (dir + "/chain").c_str()), 0);
   for (const char* name : {"into-missing", "chain"}) {
@@ -404,7 +386,6 @@ TEST(ReportPaths, ADanglingLinkGivesTheCodeOfWhereItLeads) {
     EXPECT_EQ(result.status, 3) << name;
     EXPECT_NE(result.output.find("Runtime error 003 at "), std::string::npos) << name;
   }
-  std::system(("rm -rf " + dir).c_str());
 }
 
 TEST_F(RobustnessTest, WithoutAControllingTerminalRecordsStillShowReadably) {

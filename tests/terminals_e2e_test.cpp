@@ -54,7 +54,7 @@ void FeedWithoutBackgroundErase(VirtualTerminal& terminal, const std::string& ou
 
 class TerminalsTest : public DialogueTest {
  protected:
-  PtyRun& StartOn(const std::string& term) { return Start(false, 25, {"TERM=" + term}); }
+  PtyRun& StartOn(const std::string& term) { return Start({.environment = {"TERM=" + term}}); }
 };
 
 TEST_F(TerminalsTest, ADumbTerminalGetsPlainTextAndNoEscapeByte) {
@@ -168,7 +168,7 @@ void TypeScrollingPass(PtyRun& run) {
   run.Type("5 7\r");
   ASSERT_TRUE(run.WaitForText(kSecondPrompt));
   run.Type("-5 -7\r");
-  ASSERT_TRUE(run.WaitForText("Сохранить результаты"));
+  ASSERT_TRUE(run.WaitForText(testing_support::kSaveQuestion));
   run.Type("2x\x7f\r");
   ASSERT_TRUE(run.WaitForText(kClosing));
 }
@@ -206,7 +206,7 @@ TEST_F(TerminalsTest, AWindowSmallerThanTheScreenShowsTheCursorsPartAndTheWholeS
   ASSERT_TRUE(run->WaitFor([&](const VirtualTerminal& t) {
     return run->output().size() > before && t.Row(20) == kClosing && t.CursorColumn() == 36;
   })) << Screen();
-  EXPECT_EQ(run->terminal().Row(19), "Для повторного запуска программы нажмите Enter");
+  EXPECT_EQ(run->terminal().Row(19), testing_support::PromptRow("restart"));
   EXPECT_EQ(run->terminal().CursorRow(), 20);
   EXPECT_EQ(run->terminal().Foreground(1, 20), 14);
   EXPECT_EQ(run->terminal().Row(1), kSecondPrompt) << "the screen's row 3 at the top";
@@ -240,12 +240,9 @@ TEST_F(TerminalsTest, ABlankAndABackspaceEchoInTheirLeastBytes) {
 
 // The lines of a transcript; each must end with its LF.
 std::vector<std::string> Lines(const std::string& transcript) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = transcript.find('\n', start)) != std::string::npos; start = end + 1)
-    lines.push_back(transcript.substr(start, end - start));
-  EXPECT_EQ(start, transcript.size()) << "the transcript ends with a line end";
-  return lines;
+  EXPECT_TRUE(transcript.empty() || transcript.ends_with('\n'))
+      << "the transcript ends with a line end";
+  return testing_support::SplitLines(transcript);
 }
 
 TEST(PipedTranscript, ALineIsWrittenAsItStandsWhenEnterEndsIt) {
@@ -255,10 +252,10 @@ TEST(PipedTranscript, ALineIsWrittenAsItStandsWhenEnterEndsIt) {
   EXPECT_EQ(result.status, 0);
   std::vector<std::string> lines = Lines(result.output);
   ASSERT_GE(lines.size(), 5u);
-  EXPECT_EQ(lines[0], "Введите два положительных целых десятичных числа:");
+  EXPECT_EQ(lines[0], kFirstPrompt);
   EXPECT_EQ(lines[1], "");
   EXPECT_EQ(lines[2], "5 7");
-  EXPECT_EQ(lines[3], "Введите два отрицательных целых десятичных числа:");
+  EXPECT_EQ(lines[3], kSecondPrompt);
   EXPECT_EQ(lines[4], "-5 -7");
 }
 
