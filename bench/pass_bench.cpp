@@ -1,12 +1,13 @@
-// Figures of one pass on a pseudo-terminal: bytes and write calls to the terminal against the
-// least that could show the same screen, heap allocations for one and three passes, and
-// start-up to the first prompt against a trivial program's.
+// Figures of the program on a pseudo-terminal: for one pass, the bytes and write calls to the
+// terminal against the least that could show the same screen; the echo of each typed key
+// against its least; heap allocations for one and three passes; and start-up to the first
+// prompt against a trivial program's, with the terminal database read (TERM=xterm) and
+// without cursor addressing (TERM=dumb).
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ using testing_support::kClosing;
 using testing_support::kFirstPrompt;
 using testing_support::PtyRun;
 using testing_support::RunOptions;
+using testing_support::ScratchFolder;
 using testing_support::VirtualTerminal;
 
 namespace {
@@ -29,31 +31,13 @@ namespace {
 constexpr double kPatience = 60;  // seconds for a prompt; valgrind is slow
 constexpr int kStartUpPairs = 1001;
 
-// A folder of its own for one run of the program, removed with everything in it at the end.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    char pattern[] = "/tmp/dopkod-bench-XXXXXX";
-    if (mkdtemp(pattern) != nullptr) path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 // What the program wrote to its terminal: up to the last key (the pass), and at its way out.
 struct Counted {
   long writes = 0;
   long bytes = 0;
   long exitWrites = 0;
   long exitBytes = 0;
+  size_t received = 0;  // what reached the terminal by the closing prompt, read on its side
 };
 
 Counted PassWithCounts(bool save, size_t& least) {
@@ -68,6 +52,7 @@ Counted PassWithCounts(bool save, size_t& least) {
     if (!DrivePass(run, "5 7", "-5 -7", save ? "1" : "2", "report.txt", kPatience).empty())
       return counted;
     least = bench::LeastBytes(run.terminal());
+    counted.received = run.output().size();
     run.Type("\x1b");
     run.WaitForExit(kPatience);
   }
@@ -102,12 +87,47 @@ long HeapAllocations(int passes) {
   return std::stol(figure);
 }
 
-// Seconds from starting `program` on a fresh pseudo-terminal until `shown` is on its screen;
-// a negative value when it never came.
-double StartUpSeconds(const char* program, const std::string& shown) {
+// The echo of each key typed into a line: its bytes, the least in parentheses.
+void ReportKeys() {
+  PtyRun run(DOPKOD_PROGRAM);
+  // The prompt's line end is its own operation: all of it shown before the first key.
+  if (!run.WaitFor([](const VirtualTerminal& t) { return t.CursorRow() == 2; }, kPatience)) {
+    std::printf("echo bytes per key: the first prompt did not come\n");
+    return;
+  }
+  struct Key {
+    const char* name;
+    const char* bytes;
+    int column;  // where the cursor stands after its echo
+    size_t least;
+  } keys[] = {{"digit", "5", 2, 1},
+              {"blank", " ", 3, 1},
+              {"digit", "7", 4, 1},
+              {"second digit", "7", 5, 1},
+              {"Backspace", "\x7f", 4, 3}};
+  std::printf("echo bytes per key:");
+  for (const Key& k : keys) {
+    size_t before = run.output().size();
+    run.Type(k.bytes);
+    run.WaitFor([&](const VirtualTerminal& t) { return t.CursorColumn() == k.column; }, 30);
+    std::printf(" %s %zu (least %zu);", k.name, run.output().size() - before, k.least);
+  }
+  std::printf("\n");
+}
+
+// Seconds from starting `program` on a fresh pseudo-terminal with `term` until `shown` has
+// reached it; a negative value when it never came. The bytes are looked for as they come, so
+// both programs pay the same to be read.
+double StartUpSeconds(const char* program, const std::string& term, const std::string& shown) {
+  RunOptions options;
+  options.directory = "/tmp";
+  options.environment = {"TERM=" + term};
   auto begin = std::chrono::steady_clock::now();
-  PtyRun run(program);
-  if (!run.WaitForText(shown, 30)) return -1;
+  PtyRun run(program, options);
+  if (!run.WaitFor(
+          [&](const VirtualTerminal&) { return run.output().find(shown) != std::string::npos; },
+          30))
+    return -1;
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
 
@@ -127,14 +147,17 @@ struct StartUp {
 };
 
 // The program and the trivial one started in turn, run by run, so that whatever the machine
-// does meanwhile weighs on both alike; each pair gives its own ratio.
-StartUp CompareStartUps() {
+// does meanwhile weighs on both alike; each pair gives its own ratio. All zero when a run did
+// not show its first line.
+StartUp CompareStartUps(const std::string& term) {
+  // The first prompt's first word as the terminal gets it (UTF-8).
+  const std::string prompt = kFirstPrompt.substr(0, kFirstPrompt.find(' '));
   std::vector<double> programs, trivials, ratios;
-  StartUpSeconds(DOPKOD_PROGRAM, kFirstPrompt);  // a first run brings both into the page cache
-  StartUpSeconds(TRIVIAL_PROGRAM, "ready");
+  StartUpSeconds(DOPKOD_PROGRAM, term, prompt);  // a first run brings both into the page cache
+  StartUpSeconds(TRIVIAL_PROGRAM, term, "ready");
   for (int i = 0; i < kStartUpPairs; ++i) {
-    double program = StartUpSeconds(DOPKOD_PROGRAM, kFirstPrompt);
-    double trivial = StartUpSeconds(TRIVIAL_PROGRAM, "ready");
+    double program = StartUpSeconds(DOPKOD_PROGRAM, term, prompt);
+    double trivial = StartUpSeconds(TRIVIAL_PROGRAM, term, "ready");
     if (program < 0 || trivial <= 0) return {};
     programs.push_back(program);
     trivials.push_back(trivial);
@@ -142,6 +165,20 @@ StartUp CompareStartUps() {
   }
   return {Quantile(programs, 0.5), Quantile(trivials, 0.5), Quantile(ratios, 0.5),
           Quantile(ratios, 0.25), Quantile(ratios, 0.75)};
+}
+
+void ReportStartUp(const std::string& term) {
+  StartUp s = CompareStartUps(term);
+  if (s.trivial <= 0) {
+    std::printf("start-up with TERM=%s: a run did not show its first line\n", term.c_str());
+    return;
+  }
+  std::printf(
+      "start-up to the first prompt with TERM=%s: %.2f ms, a trivial program %.2f ms, ratio of "
+      "the medians %.2f (target 1.2); median ratio of %d alternate pairs %.2f, half of them "
+      "between %.2f and %.2f (target 1.5)\n",
+      term.c_str(), s.program * 1000, s.trivial * 1000, s.program / s.trivial, kStartUpPairs,
+      s.ratio, s.lowRatio, s.highRatio);
 }
 
 }  // namespace
@@ -152,11 +189,15 @@ int main() {
     Counted c = PassWithCounts(save, least);
     std::printf(
         "pass answered %d: %ld bytes in %ld writes to the terminal; least %zu bytes; ratio %.3f "
-        "(target 1.2); the way out's %ld bytes in %ld writes counted on neither side\n",
+        "(target %s); the way out's %ld bytes in %ld writes counted on neither side\n",
         save ? 1 : 2, c.bytes, c.writes, least,
-        least > 0 ? static_cast<double>(c.bytes) / static_cast<double>(least) : 0.0, c.exitBytes,
-        c.exitWrites);
+        least > 0 ? static_cast<double>(c.bytes) / static_cast<double>(least) : 0.0,
+        save ? "1.2" : "1.2, and 1.02 for this pass", c.exitBytes, c.exitWrites);
+    if (c.received != static_cast<size_t>(c.bytes))
+      std::printf("pass answered %d: the terminal received %zu bytes, not the %ld written\n",
+                  save ? 1 : 2, c.received, c.bytes);
   }
+  ReportKeys();
   if (access("/usr/bin/valgrind", X_OK) == 0) {
     long one = HeapAllocations(1);
     long three = HeapAllocations(3);
@@ -165,9 +206,5 @@ int main() {
   } else {
     std::printf("heap allocations: not counted, valgrind is not installed\n");
   }
-  StartUp s = CompareStartUps();
-  std::printf(
-      "start-up to the first prompt: %.2f ms, a trivial program %.2f ms; median ratio of %d "
-      "alternate pairs %.2f, half of them between %.2f and %.2f (target 1.5)\n",
-      s.program * 1000, s.trivial * 1000, kStartUpPairs, s.ratio, s.lowRatio, s.highRatio);
+  for (const char* term : {"xterm", "dumb"}) ReportStartUp(term);
 }
