@@ -4,6 +4,8 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -56,9 +58,15 @@ class ScratchFolder {
 };
 
 #ifdef DOPKOD_FIXTURES
-// A golden file of the tests' fixtures folder, byte for byte.
+// A golden file of the tests' fixtures folder, byte for byte. One that is not there stops the
+// run at once: an empty golden file would let a comparison with it pass unseen.
 inline std::string Fixture(const std::string& name) {
-  return ReadWholeFile(std::string(DOPKOD_FIXTURES) + "/" + name);
+  std::string path = std::string(DOPKOD_FIXTURES) + "/" + name;
+  if (!std::ifstream(path)) {
+    std::fprintf(stderr, "the golden file %s is missing\n", path.c_str());
+    std::abort();
+  }
+  return ReadWholeFile(path);
 }
 
 // A golden file of lines "key<TAB>text", in its order; a line without a tab is left out.
@@ -72,16 +80,20 @@ inline std::vector<std::pair<std::string, std::string>> FixtureTable(const std::
 }
 
 // The program's prompt or message named `name` in prompts.txt, as it writes it (UTF-8,
-// trailing blanks kept); empty for a name the file does not hold.
+// trailing blanks kept). A name the file does not hold stops the run at once: an empty text
+// would be found on any screen.
 inline const std::string& Prompt(const std::string& name) {
   static const std::map<std::string, std::string> prompts = [] {
     std::map<std::string, std::string> byName;
     for (auto& [key, text] : FixtureTable("prompts.txt")) byName.emplace(key, text);
     return byName;
   }();
-  static const std::string none;
   auto found = prompts.find(name);
-  return found == prompts.end() ? none : found->second;
+  if (found == prompts.end()) {
+    std::fprintf(stderr, "prompts.txt holds no prompt named %s\n", name.c_str());
+    std::abort();
+  }
+  return found->second;
 }
 
 // The same as a screen row shows it: without its trailing blanks.
