@@ -9,8 +9,7 @@
 
 namespace {
 
-using testing_support::PtyRun;
-using testing_support::RunOptions;
+using namespace testing_support;
 
 RunOptions Probe(const char* mode, bool stdoutApart = false) {
   RunOptions options;
@@ -21,7 +20,7 @@ RunOptions Probe(const char* mode, bool stdoutApart = false) {
 
 void ExpectTerminalGivenBack(const PtyRun& run) {
   EXPECT_NE(run.output().find("\x1b[?7l"), std::string::npos) << "autowrap was switched off";
-  testing_support::ExpectGivenBack(run);
+  ExpectGivenBack(run);
 }
 
 TEST(ConsoleOnATerminal, CyrillicColoursBlinkAndCursor) {

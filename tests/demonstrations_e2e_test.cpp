@@ -3,14 +3,7 @@
 
 namespace {
 
-using testing_support::DialogueTest;
-using testing_support::Fixture;
-using testing_support::kClosing;
-using testing_support::kFirstPrompt;
-using testing_support::kSaveQuestion;
-using testing_support::kSecondPrompt;
-using testing_support::PromptRow;
-using testing_support::Row;
+using namespace testing_support;
 
 class PassTest : public DialogueTest {
  protected:
@@ -35,7 +28,7 @@ class PassTest : public DialogueTest {
 };
 
 // Both demonstrations of 5 7 and -5 -7, as the screen shows them.
-const std::vector<Row> kStage57 = testing_support::FixtureRows("rows-5-7.txt");
+const std::vector<Row> kStage57 = FixtureRows("rows-5-7.txt");
 
 TEST_F(PassTest, OnePassAnsweredTwoFills18Rows) {
   Start();
@@ -143,15 +136,12 @@ TEST_F(PassTest, AnEmptyNameShowsTheRecordsOnTheScreen) {
 
 TEST_F(PassTest, AFullDiskStopsBeforeTheFirstSumIsListed) {
   Start({.standardOutputApart = true});
-  Answer(kFirstPrompt, "5 7");
-  Answer(kSecondPrompt, "-5 -7");
-  Answer(kSaveQuestion, "1");
-  Answer(testing_support::kNamePrompt, "/dev/full");
+  AnswerSavingPass("/dev/full");
   EXPECT_EQ(run->WaitForExit(), 101);
   EXPECT_TRUE(run->standardOutput().starts_with("Runtime error 101 at "));
   EXPECT_NE(run->RowWith("  Число    7 в дополнительном коде:"), 0);
   EXPECT_EQ(run->RowWith("5 + 7 ="), 0) << "the sum is not listed";
-  EXPECT_TRUE(testing_support::SameModes(run->Modes(), run->modesAtStart));
+  EXPECT_TRUE(SameModes(run->Modes(), run->modesAtStart));
 }
 
 TEST_F(PassTest, ASecondPassOnAShortTerminalScrolls) {

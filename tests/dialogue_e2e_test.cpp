@@ -5,14 +5,7 @@
 
 namespace {
 
-using testing_support::DialogueTest;
-using testing_support::Fixture;
-using testing_support::kClosing;
-using testing_support::kFirstPrompt;
-using testing_support::kNamePrompt;
-using testing_support::kSaveQuestion;
-using testing_support::kSecondPrompt;
-using testing_support::PromptRow;
+using namespace testing_support;
 
 TEST_F(DialogueTest, SavingShowsTheNamePromptAndTheBlinkingWarning) {
   Start();
@@ -178,7 +171,7 @@ TEST_F(DialogueTest, FailedStatementsStopWithTheirCode) {
     std::snprintf(expected, sizeof expected, "Runtime error %03d at ", c.code);
     EXPECT_TRUE(run->standardOutput().starts_with(expected)) << run->standardOutput();
     EXPECT_EQ(run->RowWith("в дополнительном коде"), 0) << "no demonstration runs";
-    EXPECT_TRUE(testing_support::SameModes(run->Modes(), run->modesAtStart));
+    EXPECT_TRUE(SameModes(run->Modes(), run->modesAtStart));
   }
 }
 
@@ -208,17 +201,17 @@ TEST_F(DialogueTest, TheClosingKey) {
       EXPECT_EQ(t.Row(18), kClosing) << "the screen is left as it was";
       EXPECT_EQ(t.CursorRow(), 19);
       EXPECT_EQ(t.CursorColumn(), 1);
-      EXPECT_TRUE(testing_support::SameModes(run->Modes(), run->modesAtStart));
+      EXPECT_TRUE(SameModes(run->Modes(), run->modesAtStart));
     }
   }
 }
 
 TEST(Piped, KeysFromAPipeWithTheScreenOnATerminal) {
-  testing_support::RunOptions options;
+  RunOptions options;
   options.standardInputFromPipe = true;
   options.standardInput = "5 7\n-5 -7\n2\n\x1b";
   options.directory = "/tmp";
-  testing_support::PtyRun run(DOPKOD_PROGRAM, options);
+  PtyRun run(DOPKOD_PROGRAM, options);
   EXPECT_EQ(run.WaitForExit(), 0);
   const auto& t = run.terminal();
   EXPECT_EQ(t.Row(1), kFirstPrompt);
@@ -234,20 +227,20 @@ TEST(Piped, KeysFromAPipeWithTheScreenOnATerminal) {
 }
 
 TEST(Piped, OnePassFromAScriptGivesPlainText) {
-  auto result = testing_support::RunPiped(DOPKOD_PROGRAM, "5 7\n-5 -7\n2\n\x1b", "/tmp");
+  auto result = RunPiped(DOPKOD_PROGRAM, "5 7\n-5 -7\n2\n\x1b", "/tmp");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.output, Fixture("worked-example.txt"));
 }
 
 TEST(Piped, TheEndOfInput) {
   // At the closing prompt the end of input is a key that is not Enter: a normal end.
-  auto normal = testing_support::RunPiped(DOPKOD_PROGRAM, "5 7\n-5 -7\n2\n", "/tmp");
+  auto normal = RunPiped(DOPKOD_PROGRAM, "5 7\n-5 -7\n2\n", "/tmp");
   EXPECT_EQ(normal.status, 0);
   EXPECT_TRUE(normal.output.ends_with(kClosing + "\n")) << normal.output;
   EXPECT_EQ(normal.output.find("Runtime error"), std::string::npos);
   // A line wanted and none left: a read past the end, never a loop.
   for (const char* input : {"", "5 7\n", "5 7\n-5 -7", "5 7\n-5 -7\n1\n"}) {
-    auto result = testing_support::RunPiped(DOPKOD_PROGRAM, input, "/tmp");
+    auto result = RunPiped(DOPKOD_PROGRAM, input, "/tmp");
     EXPECT_EQ(result.status, 100) << testing::PrintToString(std::string(input));
     EXPECT_NE(result.output.find("Runtime error 100 at "), std::string::npos);
   }

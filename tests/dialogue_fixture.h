@@ -58,6 +58,15 @@ class DialogueTest : public ::testing::Test {
     ASSERT_EQ(missed, "") << "waiting for " << missed << "\n" << Screen();
   }
 
+  // Answers a saving pass of 5 7 and -5 -7 up to its name prompt, and `name` there; what
+  // comes after it is the test's to wait for.
+  void AnswerSavingPass(const std::string& name) {
+    Answer(kFirstPrompt, "5 7");
+    Answer(kSecondPrompt, "-5 -7");
+    Answer(kSaveQuestion, "1");
+    Answer(kNamePrompt, name);
+  }
+
   // Enter at the closing prompt, then the next pass's cleared screen with its first prompt.
   void Again() { ASSERT_TRUE(BeginNextPass(*run)) << Screen(); }
 

@@ -12,17 +12,7 @@
 
 namespace {
 
-using testing_support::DialogueTest;
-using testing_support::ExpectGivenBack;
-using testing_support::Fixture;
-using testing_support::kClosing;
-using testing_support::kFirstPrompt;
-using testing_support::kNamePrompt;
-using testing_support::kSaveQuestion;
-using testing_support::kSecondPrompt;
-using testing_support::PromptRow;
-using testing_support::ScratchFolder;
-using testing_support::SplitLines;
+using namespace testing_support;
 
 class FaultTest : public DialogueTest {
  protected:
@@ -35,10 +25,7 @@ class FaultTest : public DialogueTest {
                            "DOPKOD_FAULT_ERRNO=" + std::to_string(error),
                            "DOPKOD_FAULT_LOG=" + dir + "/faults.log",
                            "ASAN_OPTIONS=verify_asan_link_order=0"}});
-    Answer(kFirstPrompt, "5 7");
-    Answer(kSecondPrompt, "-5 -7");
-    Answer(kSaveQuestion, "1");
-    Answer(kNamePrompt, "report.txt");
+    AnswerSavingPass("report.txt");
     if (faultAt == 0) {
       EXPECT_TRUE(run->WaitForText(kClosing));
       run->Type("\x1b");
@@ -202,8 +189,8 @@ TEST(Piped, BadInputStormsFromAPipe) {
   ScratchFolder scratch;
   std::map<int, int> ends;
   for (int runNumber = 0; runNumber < 40; ++runNumber) {
-    auto result = testing_support::RunPiped(
-        DOPKOD_PROGRAM, RandomKeys(random, 200 + random() % 3000), scratch.path(), 20);
+    auto result =
+        RunPiped(DOPKOD_PROGRAM, RandomKeys(random, 200 + random() % 3000), scratch.path(), 20);
     EXPECT_TRUE(AllowedEnd(result.status)) << "run " << runNumber << ": status " << result.status;
     ++ends[result.status];
   }

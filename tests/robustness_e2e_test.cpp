@@ -19,19 +19,7 @@
 
 namespace {
 
-using testing_support::BlockedIn;
-using testing_support::DialogueTest;
-using testing_support::ExpectGivenBack;
-using testing_support::kClosing;
-using testing_support::kFirstPrompt;
-using testing_support::kNamePrompt;
-using testing_support::kSaveQuestion;
-using testing_support::kSecondPrompt;
-using testing_support::ProcField;
-using testing_support::PtyRun;
-using testing_support::RunPiped;
-using testing_support::ScratchFolder;
-using testing_support::WaitUntil;
+using namespace testing_support;
 
 constexpr const char* kFiveAndSeven = "В десятичной системе 5 + 7 =   12";
 
@@ -96,20 +84,20 @@ Ended RunWithOutput(const std::string& keys, Output how, const std::string& dir)
   }
   // Only the standard streams reach the program: its input must be able to end.
   int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  testing_support::StandardStreams streams{in[0], how == Output::Closed ? -1 : out[1], null};
-  pid_t pid = testing_support::Spawn({DOPKOD_PROGRAM, {}, dir, {}}, streams);
+  StandardStreams streams{in[0], how == Output::Closed ? -1 : out[1], null};
+  pid_t pid = Spawn({DOPKOD_PROGRAM, {}, dir, {}}, streams);
   close(null);
   close(in[0]);
   close(out[1]);
   (void)!write(in[1], keys.data(), keys.size());  // small enough for the pipe
   close(in[1]);
   Ended ended{-1, ""};
-  WaitUntil([&] { return (ended.status = testing_support::EndedStatus(pid)) >= 0; }, 20,
+  WaitUntil([&] { return (ended.status = EndedStatus(pid)) >= 0; }, 20,
             [&] {
               // Read only once the program waits for room, so that it meets a full pipe.
               if (how == Output::NonBlocking && BlockedIn(pid, {SYS_poll, SYS_ppoll}))
                 Drain(out[0], ended.output);
-              testing_support::PauseBriefly();
+              PauseBriefly();
             });
   if (ended.status < 0) {
     kill(pid, SIGKILL);
@@ -134,11 +122,22 @@ class RobustnessTest : public DialogueTest {
   // Runs the program in the terminal through `sh -c line`, where "$0" is the program: the
   // shell sets up its standard streams, then becomes the program.
   PtyRun& StartThrough(const std::string& line, std::vector<std::string> environment = {}) {
-    testing_support::RunOptions options;
+    RunOptions options;
     options.directory = dir;
     options.arguments = {"-c", line, DOPKOD_PROGRAM};
     options.environment = std::move(environment);
     run = std::make_unique<PtyRun>("/bin/sh", options);
+    return *run;
+  }
+
+  // Runs the program in the terminal with `output` as its standard output, which this side
+  // then closes.
+  PtyRun& StartWithOutput(int output) {
+    EXPECT_EQ(fcntl(9, F_GETFD), -1) << "descriptor 9 free for the program's standard output";
+    dup2(output, 9);
+    close(output);
+    StartThrough("exec \"$0\" >&9 9>&-");
+    close(9);
     return *run;
   }
 
@@ -222,10 +221,7 @@ TEST_F(BreakTest, TheBreakEndsAnOpenThatWaitsForAReader) {
     std::remove((dir + "/r.fifo").c_str());
     ASSERT_EQ(mkfifo((dir + "/r.fifo").c_str(), 0600), 0);
     Start({.standardOutputApart = true});
-    Answer(kFirstPrompt, "5 7");
-    Answer(kSecondPrompt, "-5 -7");
-    Answer(kSaveQuestion, "1");
-    Answer(kNamePrompt, "r.fifo");  // a named pipe nobody reads: the open waits
+    AnswerSavingPass("r.fifo");  // a named pipe nobody reads: the open waits
     ASSERT_GT(WaitUntilBlockedIn(dir, SYS_openat), 0) << Screen();
     BreakAndExpectItsEnd(way);
     EXPECT_EQ(run->standardOutput(), "") << "a break, not a run-time error";
@@ -252,18 +248,11 @@ TEST_F(BreakTest, TheBreakEndsAWriteToAStoppedTerminal) {
 // --- Standard streams that are closed, gone or shared
 
 TEST_F(RobustnessTest, AReportToAStandardOutputWhoseReaderHasGoneIsARuntimeError) {
-  ASSERT_EQ(fcntl(9, F_GETFD), -1) << "descriptor 9 free for the program's standard output";
   int out[2];
   ASSERT_EQ(pipe(out), 0);
   close(out[0]);
-  dup2(out[1], 9);
-  close(out[1]);
-  StartThrough("exec \"$0\" >&9 9>&-");
-  close(9);
-  Answer(kFirstPrompt, "5 7");
-  Answer(kSecondPrompt, "-5 -7");
-  Answer(kSaveQuestion, "1");
-  Answer(kNamePrompt, "");  // an empty name: the report goes to standard output
+  StartWithOutput(out[1]);
+  AnswerSavingPass("");  // an empty name: the report goes to standard output
   EXPECT_EQ(run->WaitForExit(), 109) << Screen();
   ExpectGivenBack(*run);
 }
@@ -284,10 +273,7 @@ TEST_F(RobustnessTest, AClosedStandardInputIsAnEndedInput) {
 
 TEST_F(RobustnessTest, AClosedStandardOutputTakesNoneOfTheProgramsOwnFiles) {
   StartThrough("exec \"$0\" >&-");
-  Answer(kFirstPrompt, "5 7");
-  Answer(kSecondPrompt, "-5 -7");
-  Answer(kSaveQuestion, "1");
-  Answer(kNamePrompt, "");  // the report to a standard output that is not there
+  AnswerSavingPass("");  // the report to a standard output that is not there
   EXPECT_EQ(run->WaitForExit(), 6) << Screen();
   EXPECT_EQ(run->RowWith("1-ая"), 0) << "nothing of the report on the terminal\n" << Screen();
   ExpectGivenBack(*run);
@@ -304,20 +290,13 @@ TEST(SharedOutput, ANonBlockingStandardOutputLosesNothing) {
 }
 
 TEST_F(RobustnessTest, AReportToANonBlockingStandardOutputWaitsForRoom) {
-  ASSERT_EQ(fcntl(9, F_GETFD), -1) << "descriptor 9 free for the program's standard output";
   int out[2];
   ASSERT_EQ(pipe2(out, O_NONBLOCK), 0);
   fcntl(out[1], F_SETPIPE_SZ, 4096);
   std::string before;
   while (write(out[1], "x", 1) == 1) before += 'x';  // full before the program starts
-  dup2(out[1], 9);
-  close(out[1]);
-  StartThrough("exec \"$0\" >&9 9>&-");
-  close(9);
-  Answer(kFirstPrompt, "5 7");
-  Answer(kSecondPrompt, "-5 -7");
-  Answer(kSaveQuestion, "1");
-  Answer(kNamePrompt, "");  // the report to standard output, which has no room
+  StartWithOutput(out[1]);
+  AnswerSavingPass("");  // the report to standard output, which has no room
   ASSERT_TRUE(run->WaitForText("Число    7")) << Screen();
   EXPECT_GT(WaitUntilBlockedIn(dir, SYS_poll), 0) << "waiting for room";
   // Once room is made the program writes on, perhaps while this is still reading: what
@@ -328,7 +307,7 @@ TEST_F(RobustnessTest, AReportToANonBlockingStandardOutputWaitsForRoom) {
   run->Type("\x1b");
   EXPECT_EQ(run->WaitForExit(), 0);
   Drain(out[0], received);
-  EXPECT_EQ(received, before + testing_support::Fixture("report-5-7.txt"));
+  EXPECT_EQ(received, before + Fixture("report-5-7.txt"));
   close(out[0]);
 }
 
@@ -389,7 +368,7 @@ TEST(ReportPaths, ADanglingLinkGivesTheCodeOfWhereItLeads) {
 }
 
 TEST_F(RobustnessTest, WithoutAControllingTerminalRecordsStillShowReadably) {
-  testing_support::RunOptions options;
+  RunOptions options;
   options.directory = dir;
   options.arguments = {"-w", DOPKOD_PROGRAM};  // a session of its own, with no terminal
   run = std::make_unique<PtyRun>("/usr/bin/setsid", options);

@@ -9,12 +9,7 @@
 
 namespace {
 
-using testing_support::DialogueTest;
-using testing_support::kClosing;
-using testing_support::kFirstPrompt;
-using testing_support::kSecondPrompt;
-using testing_support::PtyRun;
-using testing_support::VirtualTerminal;
+using namespace testing_support;
 
 // What a terminal without background colour erase makes of `output`: every erase paints the
 // terminal's default background, whatever the pen. The emulator erases in the pen's
@@ -65,7 +60,7 @@ TEST_F(TerminalsTest, ADumbTerminalGetsPlainTextAndNoEscapeByte) {
   EXPECT_EQ(run->output().find('\x1b'), std::string::npos) << run->output();
   EXPECT_NE(run->output().find("5 7\r\n"), std::string::npos) << "its own line ends, CR LF";
   EXPECT_EQ(run->terminal().Row(1), kFirstPrompt);
-  EXPECT_TRUE(testing_support::SameModes(run->Modes(), run->modesAtStart));
+  EXPECT_TRUE(SameModes(run->Modes(), run->modesAtStart));
 }
 
 TEST_F(TerminalsTest, WithoutBackgroundEraseEveryCellOfAClearedScreenIsPainted) {
@@ -123,13 +118,13 @@ TEST_F(TerminalsTest, TheWayOutRestoresWhatWasChangedAndNothingElse) {
     if (c.neverChanged != nullptr) {
       EXPECT_EQ(run->output().find(c.neverChanged), std::string::npos);
     }
-    EXPECT_TRUE(testing_support::SameModes(run->Modes(), run->modesAtStart));
+    EXPECT_TRUE(SameModes(run->Modes(), run->modesAtStart));
     EXPECT_TRUE(run->terminal().PenIsDefault());
   }
 }
 
 TEST_F(TerminalsTest, WithKeysFromAPipeTheBreakShowsItsEchoOnce) {
-  testing_support::RunOptions options;
+  RunOptions options;
   options.directory = dir;
   options.standardInputFromPipe = true;
   options.standardInputStaysOpen = true;
@@ -141,7 +136,7 @@ TEST_F(TerminalsTest, WithKeysFromAPipeTheBreakShowsItsEchoOnce) {
   ASSERT_NE(out.find("^C"), std::string::npos);
   EXPECT_EQ(out.find("^C"), out.rfind("^C")) << testing::PrintToString(out.substr(out.find("^C")));
   EXPECT_EQ(piped.terminal().Row(2), "^C");
-  EXPECT_TRUE(testing_support::SameModes(piped.Modes(), piped.modesAtStart));
+  EXPECT_TRUE(SameModes(piped.Modes(), piped.modesAtStart));
 }
 
 // Every cell of the first 25 rows (its character, the colour of a character, the background)
@@ -168,13 +163,13 @@ void TypeScrollingPass(PtyRun& run) {
   run.Type("5 7\r");
   ASSERT_TRUE(run.WaitForText(kSecondPrompt));
   run.Type("-5 -7\r");
-  ASSERT_TRUE(run.WaitForText(testing_support::kSaveQuestion));
+  ASSERT_TRUE(run.WaitForText(kSaveQuestion));
   run.Type("2x\x7f\r");
   ASSERT_TRUE(run.WaitForText(kClosing));
 }
 
 TEST_F(TerminalsTest, AWindowGrownBeyondTheScreenShowsItInItsTopLeftCornerThroughScrolling) {
-  testing_support::RunOptions options;
+  RunOptions options;
   options.directory = dir;
   PtyRun reference(DOPKOD_PROGRAM, options);
   TypeScrollingPass(reference);
@@ -206,7 +201,7 @@ TEST_F(TerminalsTest, AWindowSmallerThanTheScreenShowsTheCursorsPartAndTheWholeS
   ASSERT_TRUE(run->WaitFor([&](const VirtualTerminal& t) {
     return run->output().size() > before && t.Row(20) == kClosing && t.CursorColumn() == 36;
   })) << Screen();
-  EXPECT_EQ(run->terminal().Row(19), testing_support::PromptRow("restart"));
+  EXPECT_EQ(run->terminal().Row(19), PromptRow("restart"));
   EXPECT_EQ(run->terminal().CursorRow(), 20);
   EXPECT_EQ(run->terminal().Foreground(1, 20), 14);
   EXPECT_EQ(run->terminal().Row(1), kSecondPrompt) << "the screen's row 3 at the top";
@@ -242,13 +237,12 @@ TEST_F(TerminalsTest, ABlankAndABackspaceEchoInTheirLeastBytes) {
 std::vector<std::string> Lines(const std::string& transcript) {
   EXPECT_TRUE(transcript.empty() || transcript.ends_with('\n'))
       << "the transcript ends with a line end";
-  return testing_support::SplitLines(transcript);
+  return SplitLines(transcript);
 }
 
 TEST(PipedTranscript, ALineIsWrittenAsItStandsWhenEnterEndsIt) {
   // A line typed and cleared with Esc, then one with a typing error taken back.
-  auto result =
-      testing_support::RunPiped(DOPKOD_PROGRAM, "ab\x1b\n5 77\x7f\n-5 -7x\b\n2\n\x1b", "/tmp");
+  auto result = RunPiped(DOPKOD_PROGRAM, "ab\x1b\n5 77\x7f\n-5 -7x\b\n2\n\x1b", "/tmp");
   EXPECT_EQ(result.status, 0);
   std::vector<std::string> lines = Lines(result.output);
   ASSERT_GE(lines.size(), 5u);
@@ -271,7 +265,7 @@ TEST(PipedTranscript, AClearLeavesOneEmptyLineAndNoLineEndsInABlank) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
-    auto result = testing_support::RunPiped(DOPKOD_PROGRAM, c.input, "/tmp");
+    auto result = RunPiped(DOPKOD_PROGRAM, c.input, "/tmp");
     EXPECT_EQ(result.status, 0);
     EXPECT_NE(result.output.find(c.apart), std::string::npos) << result.output;
     EXPECT_TRUE(result.output.starts_with("Введите")) << "nothing stands before the first line";
