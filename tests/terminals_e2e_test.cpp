@@ -256,19 +256,17 @@ TEST(PipedTranscript, ALineIsWrittenAsItStandsWhenEnterEndsIt) {
 TEST(PipedTranscript, AClearLeavesOneEmptyLineAndNoLineEndsInABlank) {
   struct Case {
     const char* input;
-    const char* apart;  // where a clear stands between two parts
+    std::string apart;  // where a clear stands between two parts
   } cases[] = {
-      {"5 7\n-5 -7\n2\n\r5 7\n-5 -7\n2\n\x1b",
-       "Для выхода из программы нажмите Esc\n\nВведите два положительных"},
-      {"31001 7\n-5 -7\nx\n5 7\n-5 -7\n2\n\x1b",
-       "Ошибка ввода! Повторите ввод!\nx\n\nВведите два положительных"},
+      {"5 7\n-5 -7\n2\n\r5 7\n-5 -7\n2\n\x1b", kClosing + "\n\n" + kFirstPrompt},
+      {"31001 7\n-5 -7\nx\n5 7\n-5 -7\n2\n\x1b", PromptRow("range") + "\nx\n\n" + kFirstPrompt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
     auto result = RunPiped(DOPKOD_PROGRAM, c.input, "/tmp");
     EXPECT_EQ(result.status, 0);
     EXPECT_NE(result.output.find(c.apart), std::string::npos) << result.output;
-    EXPECT_TRUE(result.output.starts_with("Введите")) << "nothing stands before the first line";
+    EXPECT_TRUE(result.output.starts_with(kFirstPrompt)) << "nothing stands before the first line";
     EXPECT_EQ(result.output.find("\n\n\n"), std::string::npos);
     for (const std::string& line : Lines(result.output))
       EXPECT_FALSE(line.ends_with(" ") || line.ends_with("\r")) << line;
