@@ -84,7 +84,7 @@ Ended RunWithOutput(const std::string& keys, Output how, const std::string& dir)
   }
   // Only the standard streams reach the program: its input must be able to end.
   int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  StandardStreams streams{in[0], how == Output::Closed ? -1 : out[1], null};
+  StandardStreams streams{in[0], how == Output::Closed ? kClosed : out[1], null};
   pid_t pid = Spawn({DOPKOD_PROGRAM, {}, dir, {}}, streams);
   close(null);
   close(in[0]);
