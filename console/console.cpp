@@ -1,9 +1,8 @@
 #include "console/console.h"
 
-#include <algorithm>
-
 #include "console/model/keys.h"
 #include "console/model/render.h"
+#include "console/model/transcript.h"
 #include "console/platform/process.h"
 
 namespace console {
@@ -21,19 +20,6 @@ constexpr uint8_t kBackspace = 8;
 constexpr uint8_t kEsc = 27;
 constexpr uint8_t kCtrlZ = 26;
 
-// The plain style's open line: the cells of the screen's current line as they stand, in
-// code page 866; passed on as far as they can no longer change, the rest when the line ends.
-constexpr int kPlainLineCapacity = 512;
-
-struct PlainLine {
-  uint8_t cells[kPlainLineCapacity];
-  int length;  // cells written on this line
-  int cursor;
-  int passed;      // cells already passed on: changes left of this are lost
-  bool anyLine;    // a line has been passed on since the start
-  bool lastEmpty;  // the last line passed on was empty
-};
-
 struct ConsoleState {
   Device* device;
   OutputStyle style;
@@ -48,8 +34,8 @@ struct ConsoleState {
   bool inputEnded;
   bool scanHeld;  // the second code of a key without a character, for the next ReadKey
   uint8_t heldScan;
-  PlainLine plain;
-  bool editing;  // the line editor is at work: its line is passed on when Enter ends it
+  Transcript transcript;  // the plain style's text
+  bool editing;           // the line editor is at work: its line is passed on when Enter ends it
 };
 
 ConsoleState g;
@@ -65,71 +51,9 @@ void WriteFrame() {
   g.frame.size = 0;
 }
 
-// The plain-text stream: each line as the screen shows it when it ends, without trailing
-// blanks, and a LF for each line end.
-
-// Passes on the open line's cells up to `end` in the terminal's encoding.
-void PassOnPlain(int end) {
-  PlainLine& line = g.plain;
-  for (; line.passed < end; ++line.passed) {
-    uint8_t b = line.cells[line.passed];
-    int length = g.charset.length[b];
-    if (length == 0) {
-      g.frame.bytes[g.frame.size++] = '?';
-    } else {
-      for (int i = 0; i < length; ++i) g.frame.bytes[g.frame.size++] = g.charset.bytes[b][i];
-    }
-  }
-  if (g.frame.size > kFrameCapacity - 4 * kPlainLineCapacity) WriteFrame();
-}
-
-// The open line's length without its trailing blanks, but never less than what is passed on.
-int ShownPlainLength() {
-  const PlainLine& line = g.plain;
-  int end = line.length;
-  while (end > line.passed && line.cells[end - 1] == ' ') --end;
-  return end;
-}
-
-void EndPlainLine() {
-  PlainLine& line = g.plain;
-  int end = ShownPlainLength();
-  PassOnPlain(end);
-  g.frame.bytes[g.frame.size++] = '\n';
-  line.lastEmpty = end == 0;
-  line.anyLine = true;
-  line.length = 0;
-  line.cursor = 0;
-  line.passed = 0;
-}
-
-void PutPlainByte(uint8_t b) {
-  PlainLine& line = g.plain;
-  if (b == 10) {
-    EndPlainLine();
-  } else if (b == 13) {
-    line.cursor = 0;
-  } else if (b == 8) {
-    if (line.cursor > 0) --line.cursor;
-  } else if (b != 7) {
-    // A line longer than the open line holds goes on as a new stretch of the same line.
-    if (line.cursor == kPlainLineCapacity) {
-      PassOnPlain(line.length);
-      line.length = line.cursor = line.passed = 0;
-    }
-    line.cells[line.cursor++] = b;
-    line.length = std::max(line.length, line.cursor);
-  }
-}
-
-// A clear ends the open line and leaves one empty line, so that what follows stands apart.
-void ClearPlain() {
-  PlainLine& line = g.plain;
-  if (line.length > 0 || line.passed > 0) EndPlainLine();
-  if (line.anyLine && !line.lastEmpty) {
-    g.frame.bytes[g.frame.size++] = '\n';
-    line.lastEmpty = true;
-  }
+// A plain style's frame is written before a long run of lines could fill it.
+void WriteFrameWhenFull() {
+  if (g.frame.size > kFrameCapacity - 4 * kTranscriptLineCapacity) WriteFrame();
 }
 
 // Takes a change of the terminal's size: the next render draws the screen anew.
@@ -152,8 +76,8 @@ void ShowChanges() {
     atLineStart = g.screen.column == 1;
   } else {
     // What stands left of the last character can no longer change, save by the line editor.
-    if (!g.editing) PassOnPlain(ShownPlainLength());
-    atLineStart = g.plain.passed == 0;
+    if (!g.editing) PassOnTranscript(g.transcript, g.charset, g.frame);
+    atLineStart = TranscriptAtLineStart(g.transcript);
   }
   WriteFrame();
   g.device->NoteCursorAtLineStart(atLineStart);
@@ -224,7 +148,10 @@ void EchoRubOut() {
 void PutConsoleBytes(const uint8_t* bytes, int count) {
   for (int i = 0; i < count; ++i) {
     PutByte(g.screen, bytes[i]);
-    if (g.style == OutputStyle::Plain) PutPlainByte(bytes[i]);
+    if (g.style == OutputStyle::Plain) {
+      PutTranscriptByte(g.transcript, bytes[i], g.charset, g.frame);
+      WriteFrameWhenFull();
+    }
   }
 }
 
@@ -261,7 +188,7 @@ void StartConsole(const TerminalFacts& facts, const Charset& charset) {
   g.pendingCount = 0;
   g.inputEnded = false;
   g.scanHeld = false;
-  g.plain = PlainLine{};
+  g.transcript = Transcript{};
   g.editing = false;
   g.frame.size = 0;
   ResetScreen(g.screen, facts.columns, facts.rows, kStartAttribute);
@@ -280,7 +207,10 @@ void SetTextColor(uint8_t colour) {
 
 void ClearScreen() {
   ClearModel(g.screen);
-  if (g.style == OutputStyle::Plain) ClearPlain();
+  if (g.style == OutputStyle::Plain) {
+    ClearTranscript(g.transcript, g.charset, g.frame);
+    WriteFrameWhenFull();
+  }
   EndConsoleOutput();
 }
 

@@ -13,6 +13,7 @@
 
 #include "console/model/capabilities.h"
 #include "console/model/charset.h"
+#include "console/model/frame.h"
 #include "console/model/screen.h"
 
 namespace console {
@@ -30,15 +31,6 @@ struct TerminalView {
   int row;
   int pen;       // the attribute of the terminal's SGR state; -1: not known
   bool repaint;  // what the terminal shows is not known: clear it and draw every cell
-};
-
-// The bytes of one output operation, written at once: room for repainting every cell
-// with a cursor move, a colour and the longest character each.
-inline constexpr int kFrameCapacity = kMaxRows * kMaxColumns * 32 + 4096;
-
-struct Frame {
-  uint8_t bytes[kFrameCapacity];
-  int size;
 };
 
 // The whole SGR sequence for `attr`: PC colours onto the 16 standard terminal colours,
