@@ -11,42 +11,53 @@ namespace console {
 struct OutputCapabilities {
   // Fixed sequences; an empty text where the terminal lacks the capability.
   const char* clearScreen;    // ED 2, in the current background where the terminal has bce
-  const char* eraseLine;      // EL 2
   const char* autowrapOff;    // DECAWM reset: the screen model decides every wrap
   const char* autowrapOn;     // DECAWM set, for the way out
   const char* attributesOff;  // SGR 0, for the way out
   const char* bell;           // BEL
-  // The control sequence introducer of CUP, CUF, CUB, CUU, CUD and SGR.
+  const char* insertOn;       // IRM set "4 h": characters written push the rest of the row right
+  const char* insertOff;      // IRM reset "4 l"
+  // The control sequence introducer of CUP, CUF, CUB, CUU, CUD, ICH, DECSTBM and SGR.
   const char* introducer;
   bool cursorAddress;          // CUP "row ; column H"; without it the screen is shown as plain text
   bool cursorForward;          // CUF "n C"
   bool cursorBack;             // CUB "n D"
   bool cursorUp;               // CUU "n A"
   bool cursorDown;             // CUD "n B"
+  bool insertCharacter;        // ICH "n @"
   bool scrollRegion;           // DECSTBM "top ; bottom r", and "r" for the whole terminal
   bool brightColours;          // SGR 90-97 for the light foregrounds
   bool blink;                  // SGR 5 and 25
   bool backgroundColourErase;  // an erase paints the current background
+  // A character written into the last column moves the cursor on to the next row, scrolling
+  // on the last one...
+  bool autoMargins;
+  // ...but only when the next character comes, so the last cell can be written safely.
+  bool wrapDeferred;
 };
 
 // What nearly every terminal in use understands: the table used when nothing better is known.
 inline constexpr OutputCapabilities kEcma48Terminal = {
     .clearScreen = "\x1b[2J",
-    .eraseLine = "\x1b[2K",
     .autowrapOff = "\x1b[?7l",
     .autowrapOn = "\x1b[?7h",
     .attributesOff = "\x1b[0m",
     .bell = "\a",
+    .insertOn = "\x1b[4h",
+    .insertOff = "\x1b[4l",
     .introducer = "\x1b[",
     .cursorAddress = true,
     .cursorForward = true,
     .cursorBack = true,
     .cursorUp = true,
     .cursorDown = true,
+    .insertCharacter = true,
     .scrollRegion = true,
     .brightColours = true,
     .blink = true,
     .backgroundColourErase = true,
+    .autoMargins = true,
+    .wrapDeferred = true,
 };
 
 }  // namespace console

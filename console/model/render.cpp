@@ -14,26 +14,43 @@ constexpr int kTerminalColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // The cost of a way the cursor cannot go.
 constexpr int kNever = 1 << 20;
 
-void Put(Frame& frame, const char* text) {
-  auto n = static_cast<int>(std::strlen(text));
-  std::memcpy(frame.bytes + frame.size, text, static_cast<size_t>(n));
-  frame.size += n;
+// The bytes of a cursor move go into a frame, or, while the move is priced, nowhere: with a
+// null frame the routines below only count. Each returns the number of bytes it put.
+
+int PutText(Frame* out, const char* text, int length) {
+  if (out != nullptr && length > 0) {
+    std::memcpy(out->bytes + out->size, text, static_cast<size_t>(length));
+    out->size += length;
+  }
+  return length;
 }
 
-void PutNumber(Frame& frame, int n) {
+int Put(Frame* out, const char* text) {
+  return PutText(out, text, static_cast<int>(std::strlen(text)));
+}
+
+int PutRepeated(Frame* out, char byte, int count) {
+  if (out != nullptr) {
+    std::memset(out->bytes + out->size, byte, static_cast<size_t>(count));
+    out->size += count;
+  }
+  return count;
+}
+
+int PutNumber(Frame* out, int n) {
   char digits[12];
   int count = 0;
   do {
     digits[count++] = static_cast<char>('0' + n % 10);
     n /= 10;
   } while (n > 0);
-  while (count > 0) frame.bytes[frame.size++] = static_cast<uint8_t>(digits[--count]);
+  if (out != nullptr)
+    for (int i = count; i > 0;) out->bytes[out->size++] = static_cast<uint8_t>(digits[--i]);
+  return count;
 }
 
-int DigitCount(int n) {
-  int count = 1;
-  for (; n >= 10; n /= 10) ++count;
-  return count;
+int PutIntroducer(const TerminalView& view, Frame* out) {
+  return PutText(out, view.can->introducer, view.introducerLength);
 }
 
 TextAttribute Background(TextAttribute attr) {
@@ -69,11 +86,23 @@ const Cell& ShownCell(const ScreenModel& screen, const TerminalView& view, int c
   return CellAt(screen, view.left + column - 1, view.top + row - 1);
 }
 
+// The whole SGR sequence for `attr`: PC colours onto the 16 standard terminal colours, blink
+// as 5.
+void PutAttributes(const TerminalView& view, Frame& frame, TextAttribute attr) {
+  PutIntroducer(view, &frame);
+  Put(&frame, "0;");
+  PutNumber(&frame, ForegroundCode(attr));
+  Put(&frame, ";");
+  PutNumber(&frame, BackgroundCode(attr));
+  if ((attr & kBlink) != 0 && view.can->blink) Put(&frame, ";5");
+  Put(&frame, "m");
+}
+
 // Changes the terminal's pen to `attr`, naming only what differs from the pen it has.
 void SetPen(TerminalView& view, Frame& frame, TextAttribute attr) {
   if (view.pen == attr) return;
   if (view.pen < 0) {
-    frame.size += AttributeSequence(*view.can, attr, frame.bytes + frame.size);
+    PutAttributes(view, frame, attr);
     view.pen = attr;
     return;
   }
@@ -83,36 +112,17 @@ void SetPen(TerminalView& view, Frame& frame, TextAttribute attr) {
   bool backgroundDiffers = Background(pen) != Background(attr);
   view.pen = attr;
   if (!blinkDiffers && !foregroundDiffers && !backgroundDiffers) return;
-  Put(frame, view.can->introducer);
+  PutIntroducer(view, &frame);
   bool first = true;
   auto param = [&](int n) {
-    if (!first) Put(frame, ";");
-    PutNumber(frame, n);
+    if (!first) Put(&frame, ";");
+    PutNumber(&frame, n);
     first = false;
   };
   if (blinkDiffers) param((attr & kBlink) != 0 ? 5 : 25);
   if (foregroundDiffers) param(ForegroundCode(attr));
   if (backgroundDiffers) param(BackgroundCode(attr));
-  Put(frame, "m");
-}
-
-// Writes the cell's character at the terminal's cursor, which moves one column right (or
-// stays in the last column, autowrap being off).
-void WriteCellCharacter(TerminalView& view, const Charset& charset, Frame& frame,
-                        const Cell& cell) {
-  int length = charset.length[cell.ch];
-  if (length == 0) {
-    frame.bytes[frame.size++] = '?';
-  } else {
-    std::memcpy(frame.bytes + frame.size, charset.bytes[cell.ch], static_cast<size_t>(length));
-    frame.size += length;
-  }
-  view.shown[view.row - 1][view.column - 1] = cell;
-  if (view.column < view.columns) {
-    ++view.column;
-  } else if (view.can->autowrapOff[0] == '\0') {
-    view.row = 0;  // a wrap may be pending: the next move must not rely on the cursor
-  }
+  Put(&frame, "m");
 }
 
 // Whether the pen writes `cell` as the screen has it, without a change of colour.
@@ -122,175 +132,141 @@ bool PenWrites(const TerminalView& view, const Cell& cell) {
   return cell.ch == ' ' ? Background(cell.attr) == Background(pen) : cell.attr == pen;
 }
 
-// Sequences of the introducer, an optional count and a final byte.
-int SequenceCost(const TerminalView& view, int count) {
-  return static_cast<int>(std::strlen(view.can->introducer)) + (count > 1 ? DigitCount(count) : 0) +
-         1;
+// Gives the pen the colours `cell` needs; a blank needs only its background.
+void SetPenFor(TerminalView& view, Frame& frame, const Cell& cell) {
+  if (!(cell.ch == ' ' && PenWrites(view, cell))) SetPen(view, frame, cell.attr);
 }
 
-void PutSequence(TerminalView& view, Frame& frame, int count, const char* final) {
-  Put(frame, view.can->introducer);
-  if (count > 1) PutNumber(frame, count);
-  Put(frame, final);
-}
-
-// What moving right from `from` to `to` on `row` costs when the cells between are written
-// again as the screen has them; kNever when one of them needs another pen.
-int RewriteCost(const ScreenModel& screen, const TerminalView& view, const Charset& charset,
-                int from, int to, int row) {
-  int cost = 0;
-  for (int c = from; c < to; ++c) {
-    const Cell& cell = ShownCell(screen, view, c, row);
-    if (!PenWrites(view, cell)) return kNever;
-    cost += std::max(1, static_cast<int>(charset.length[cell.ch]));
+// Writes the cell's character at the terminal's cursor, which moves one column right (or
+// stays in the last column, autowrap being off).
+void WriteCellCharacter(TerminalView& view, const Charset& charset, Frame& frame,
+                        const Cell& cell) {
+  PutEncoded(frame, charset, cell.ch);
+  view.shown[view.row - 1][view.column - 1] = cell;
+  if (view.column < view.columns) {
+    ++view.column;
+  } else if (view.can->autowrapOff[0] == '\0') {
+    view.row = 0;  // a wrap may be pending: the next move must not rely on the cursor
   }
-  return cost;
 }
 
+// The ways the cursor can go. Each tactic is one routine that both prices a move and makes
+// it: with a null frame it only counts the bytes it would write. It returns their number, or
+// kNever where the terminal cannot go that way; it is made for real only once priced, and
+// leaves the view's cursor to its caller.
 struct Mover {
   const ScreenModel& screen;
   TerminalView& view;
   const Charset& charset;
-  Frame& frame;
 
-  int ForwardCost(int from, int to, int row) const {
-    int rewrite = RewriteCost(screen, view, charset, from, to, row);
-    int sequence = view.can->cursorForward ? SequenceCost(view, to - from) : kNever;
-    return std::min(rewrite, sequence);
+  // The introducer, a count when it is above 1, and the final byte.
+  int Sequence(Frame* out, int count, const char* final) const {
+    int n = PutIntroducer(view, out);
+    if (count > 1) n += PutNumber(out, count);
+    return n + Put(out, final);
   }
 
-  // Right from the cursor's column to `to`, on the cursor's row.
-  void Forward(int to) {
-    if (to == view.column) return;
-    int row = view.row;
-    int sequence = view.can->cursorForward ? SequenceCost(view, to - view.column) : kNever;
-    if (RewriteCost(screen, view, charset, view.column, to, row) <= sequence) {
-      while (view.column < to)
-        WriteCellCharacter(view, charset, frame, ShownCell(screen, view, view.column, row));
-    } else {
-      PutSequence(view, frame, to - view.column, "C");
-      view.column = to;
-    }
-  }
-
-  int BackCost(int count) const {
-    return view.can->cursorBack ? std::min(count, SequenceCost(view, count)) : count;
-  }
-
-  void Back(int count) {
-    if (count <= BackCost(count)) {
-      for (int i = 0; i < count; ++i) Put(frame, "\b");
-    } else {
-      PutSequence(view, frame, count, "D");
-    }
-    view.column -= count;
-  }
-
-  // Along the cursor's row, from `from` to `to`: CR, BS, CUB, CUF, or the cells written again.
-  int AlongCost(int from, int to, int row) const {
-    if (to == from) return 0;
-    if (to == 1) return 1;
-    int direct = to < from ? BackCost(from - to) : ForwardCost(from, to, row);
-    return std::min(direct, 1 + ForwardCost(1, to, row));
-  }
-
-  void Along(int to) {
-    int from = view.column;
-    if (to == from) return;
-    int direct = to < from ? BackCost(from - to) : ForwardCost(from, to, view.row);
-    if (to != 1 && direct <= 1 + ForwardCost(1, to, view.row)) {
-      if (to < from) {
-        Back(from - to);
-      } else {
-        Forward(to);
+  // Right from `from` to `to` on `row` by writing the cells between again as the screen has
+  // them; kNever when one of them needs another pen.
+  int Rewrite(Frame* out, int from, int to, int row) const {
+    int n = 0;
+    for (int c = from; c < to; ++c) {
+      const Cell& cell = ShownCell(screen, view, c, row);
+      if (!PenWrites(view, cell)) return kNever;
+      if (out == nullptr) {
+        n += std::max(1, static_cast<int>(charset.length[cell.ch]));
+        continue;
       }
-      return;
+      int before = out->size;
+      PutEncoded(*out, charset, cell.ch);
+      view.shown[row - 1][c - 1] = cell;
+      n += out->size - before;
     }
-    Put(frame, "\r");
-    view.column = 1;
-    Forward(to);
+    return n;
+  }
+
+  // Right from `from` to `to` on `row`: the cells between written again, or CUF where that
+  // is shorter.
+  int Forward(Frame* out, int from, int to, int row) const {
+    int sequence = view.can->cursorForward ? Sequence(nullptr, to - from, "C") : kNever;
+    if (Rewrite(nullptr, from, to, row) <= sequence) return Rewrite(out, from, to, row);
+    return Sequence(out, to - from, "C");
+  }
+
+  // Left from `from` to `to`: BSs, or CUB where that is shorter.
+  int Back(Frame* out, int from, int to) const {
+    int count = from - to;
+    if (view.can->cursorBack && Sequence(nullptr, count, "D") < count)
+      return Sequence(out, count, "D");
+    return PutRepeated(out, '\b', count);
+  }
+
+  // Along `row` from `from` to `to`: straight there, or CR and on from column 1.
+  int Along(Frame* out, int from, int to, int row) const {
+    if (to == from) return 0;
+    int direct = to < from ? Back(nullptr, from, to) : Forward(nullptr, from, to, row);
+    if (to != 1 && direct <= 1 + Forward(nullptr, 1, to, row))
+      return to < from ? Back(out, from, to) : Forward(out, from, to, row);
+    return Put(out, "\r") + Forward(out, 1, to, row);
   }
 
   // Up or down in the same column by CUU or CUD. A bare LF is not used for this: where the
   // terminal's output processing is on, it also returns the carriage.
-  int UpDownCost(int from, int to) const {
+  int UpDown(Frame* out, int from, int to) const {
     if (to == from) return 0;
-    bool can = to > from ? view.can->cursorDown : view.can->cursorUp;
-    return can ? SequenceCost(view, std::abs(to - from)) : kNever;
+    if (!(to > from ? view.can->cursorDown : view.can->cursorUp)) return kNever;
+    return Sequence(out, std::abs(to - from), to > from ? "B" : "A");
   }
 
-  void UpDown(int to) {
-    if (to == view.row) return;
-    PutSequence(view, frame, std::abs(to - view.row), to > view.row ? "B" : "A");
-    view.row = to;
+  // Down from column `column` of row `from` to the start of row `to`: CR where needed, then
+  // LFs, or CUD where that is shorter.
+  int DownToLineStart(Frame* out, int column, int from, int to) const {
+    int count = to - from;
+    int n = column > 1 ? Put(out, "\r") : 0;
+    if (view.can->cursorDown && Sequence(nullptr, count, "B") < count)
+      return n + Sequence(out, count, "B");
+    return n + PutRepeated(out, '\n', count);
   }
 
-  // Down to the start of a lower row: CR when needed, then LFs or CUD.
-  int DownToLineStartCost(int to) const {
-    int count = to - view.row;
-    int down = view.can->cursorDown ? std::min(count, SequenceCost(view, count)) : count;
-    return (view.column > 1 ? 1 : 0) + down;
-  }
-
-  void DownToLineStart(int to) {
-    int count = to - view.row;
-    if (view.column > 1) Put(frame, "\r");
-    if (view.can->cursorDown && SequenceCost(view, count) < count) {
-      PutSequence(view, frame, count, "B");
-    } else {
-      for (int i = 0; i < count; ++i) Put(frame, "\n");
-    }
-    view.column = 1;
-    view.row = to;
-  }
-
-  int AddressCost(int column, int row) const {
-    int cost = static_cast<int>(std::strlen(view.can->introducer)) + 1;
-    if (row > 1 || column > 1) cost += DigitCount(row);
-    if (column > 1) cost += 1 + DigitCount(column);
-    return cost;
-  }
-
-  void Address(int column, int row) {
-    Put(frame, view.can->introducer);
-    if (row > 1 || column > 1) PutNumber(frame, row);
-    if (column > 1) {
-      Put(frame, ";");
-      PutNumber(frame, column);
-    }
-    Put(frame, "H");
-    view.column = column;
-    view.row = row;
+  // CUP, naming only the parameters that are not 1.
+  int Address(Frame* out, int column, int row) const {
+    int n = PutIntroducer(view, out);
+    if (row > 1 || column > 1) n += PutNumber(out, row);
+    if (column > 1) n += Put(out, ";") + PutNumber(out, column);
+    return n + Put(out, "H");
   }
 
   // Moves the terminal's cursor the shortest way: along its row, up or down and along, down
   // to a line start and on, or CUP as the last resort.
-  void MoveTo(int column, int row) {
+  void MoveTo(Frame& frame, int column, int row) {
     if (view.row == 0) {
-      Address(column, row);
-      return;
+      Address(&frame, column, row);
+    } else if (view.row != row || view.column != column) {
+      int address = Address(nullptr, column, row);
+      int upDown = UpDown(nullptr, view.row, row);
+      int viaColumn = upDown >= kNever ? kNever : upDown + Along(nullptr, view.column, column, row);
+      int viaLineStart = kNever;
+      if (row > view.row)
+        viaLineStart =
+            DownToLineStart(nullptr, view.column, view.row, row) + Along(nullptr, 1, column, row);
+      if (viaLineStart <= viaColumn && viaLineStart < address) {
+        DownToLineStart(&frame, view.column, view.row, row);
+        Along(&frame, 1, column, row);
+      } else if (viaColumn < address) {
+        UpDown(&frame, view.row, row);
+        Along(&frame, view.column, column, row);
+      } else {
+        Address(&frame, column, row);
+      }
     }
-    if (view.row == row && view.column == column) return;
-    int address = AddressCost(column, row);
-    int upDown = UpDownCost(view.row, row);
-    int viaColumn = upDown >= kNever ? kNever : upDown + AlongCost(view.column, column, row);
-    int viaLineStart = kNever;
-    if (row > view.row) viaLineStart = DownToLineStartCost(row) + AlongCost(1, column, row);
-    if (viaLineStart <= viaColumn && viaLineStart < address) {
-      DownToLineStart(row);
-      Along(column);
-    } else if (viaColumn < address) {
-      UpDown(row);
-      Along(column);
-    } else {
-      Address(column, row);
-    }
+    view.column = column;
+    view.row = row;
   }
 };
 
 void MoveCursor(const ScreenModel& screen, TerminalView& view, const Charset& charset, Frame& frame,
                 int column, int row) {
-  Mover{screen, view, charset, frame}.MoveTo(column, row);
+  Mover{screen, view, charset}.MoveTo(frame, column, row);
 }
 
 void BlankView(TerminalView& view, int fromRow, int toRow, TextAttribute attr) {
@@ -308,7 +284,7 @@ bool ErasePaints(const TerminalView& view) {
 void ClearTerminal(const ScreenModel& screen, TerminalView& view, Frame& frame,
                    TextAttribute attr) {
   SetPen(view, frame, attr);
-  Put(frame, view.can->clearScreen);
+  Put(&frame, view.can->clearScreen);
   BlankView(view, 1, view.rows, attr);
   bool paints = ErasePaints(view);
   for (int r = 1; r <= WindowRows(screen, view); ++r) view.unpainted[r - 1] = !paints;
@@ -322,20 +298,20 @@ bool ScrollTerminal(const ScreenModel& screen, TerminalView& view, const Charset
   bool region = bottom < view.rows;
   if (region && !view.can->scrollRegion) return false;
   if (region) {
-    Put(frame, view.can->introducer);
-    Put(frame, "1;");
-    PutNumber(frame, bottom);
-    Put(frame, "r");
+    PutIntroducer(view, &frame);
+    Put(&frame, "1;");
+    PutNumber(&frame, bottom);
+    Put(&frame, "r");
     view.row = 0;  // setting the region homes the cursor
   }
   MoveCursor(screen, view, charset, frame, 1, bottom);
   // The new rows come in the pen's background: make it the screen's.
   if (view.pen < 0 || Background(static_cast<TextAttribute>(view.pen)) != Background(screen.attr))
     SetPen(view, frame, screen.attr);
-  for (int i = 0; i < count; ++i) Put(frame, "\n");
+  PutRepeated(&frame, '\n', count);
   if (region) {
-    Put(frame, view.can->introducer);
-    Put(frame, "r");
+    PutIntroducer(view, &frame);
+    Put(&frame, "r");
     view.row = 0;
   }
   return true;
@@ -382,36 +358,16 @@ void RenderCell(const ScreenModel& screen, TerminalView& view, const Charset& ch
                 int column, int row) {
   const Cell& cell = ShownCell(screen, view, column, row);
   MoveCursor(screen, view, charset, frame, column, row);
-  if (!(cell.ch == ' ' && PenWrites(view, cell))) SetPen(view, frame, cell.attr);
+  SetPenFor(view, frame, cell);
   WriteCellCharacter(view, charset, frame, cell);
 }
 
 }  // namespace
 
-int AttributeSequence(const OutputCapabilities& can, TextAttribute attr, uint8_t* out) {
-  char text[32];
-  int n = 0;
-  auto put = [&](const char* s) {
-    while (*s != '\0') text[n++] = *s++;
-  };
-  auto putNumber = [&](int v) {
-    if (v >= 10) text[n++] = static_cast<char>('0' + v / 10);
-    text[n++] = static_cast<char>('0' + v % 10);
-  };
-  put(can.introducer);
-  put("0;");
-  putNumber(ForegroundCode(attr));
-  put(";");
-  putNumber(BackgroundCode(attr));
-  if ((attr & kBlink) != 0 && can.blink) put(";5");
-  put("m");
-  std::memcpy(out, text, static_cast<size_t>(n));
-  return n;
-}
-
 void AssumeBlankView(TerminalView& view, const ScreenModel& screen, TextAttribute attr,
                      const OutputCapabilities& can) {
   view.can = &can;
+  view.introducerLength = static_cast<int>(std::strlen(can.introducer));
   view.columns = screen.columns;
   view.rows = screen.rows;
   BlankView(view, 1, screen.rows, attr);
@@ -447,7 +403,7 @@ void RenderChanges(ScreenModel& screen, TerminalView& view, const Charset& chars
     view.unpainted[r - 1] = false;
   }
   // Bells within one operation sound as one.
-  if (screen.bells > 0) Put(frame, view.can->bell);
+  if (screen.bells > 0) Put(&frame, view.can->bell);
   screen.bells = 0;
   MoveCursor(screen, view, charset, frame, screen.column - view.left + 1,
              screen.row - view.top + 1);

@@ -21,6 +21,7 @@ namespace console {
 // What the terminal is known to show.
 struct TerminalView {
   const OutputCapabilities* can;  // the sequences the terminal understands
+  int introducerLength;           // of can->introducer, counted once
   Cell shown[kMaxRows][kMaxColumns];
   bool unpainted[kMaxRows];  // a row erased without its background: every cell to be written
   int columns;               // the terminal's size
@@ -32,10 +33,6 @@ struct TerminalView {
   int pen;       // the attribute of the terminal's SGR state; -1: not known
   bool repaint;  // what the terminal shows is not known: clear it and draw every cell
 };
-
-// The whole SGR sequence for `attr`: PC colours onto the 16 standard terminal colours,
-// blink as 5; returns its length.
-int AttributeSequence(const OutputCapabilities& can, TextAttribute attr, uint8_t* out);
 
 // Takes the view as a terminal of the screen's size, with capabilities `can`, showing a blank
 // screen in `attr`, with the cursor and pen unknown.

@@ -1,9 +1,9 @@
 // The terminal's capabilities from the terminal database, through its low-level library.
 //
 // The database decides which of the renderer's ECMA-48 sequences the terminal takes and what
-// it can show (autowrap switching, blink, background colour erase); the sequences themselves
-// stay the ones every terminal with cursor addressing understands, so no terminal is known
-// by its name here.
+// it can show (autowrap switching, blink, background colour erase, how it wraps); the
+// sequences themselves stay the ones every terminal with cursor addressing understands, so no
+// terminal is known by its name here.
 #include <term.h>
 // The library names its capabilities as macros; this one would hide the table's field.
 #undef bell
@@ -15,39 +15,76 @@ namespace {
 
 OutputCapabilities found;
 
-// Whether the entry has the string capability `name`.
-bool HasString(const char* name) {
+// What the entry must have for a field to keep what nearly every terminal understands.
+enum class Need {
+  Flag,    // the boolean capability
+  String,  // the string capability, or its alternative
+};
+
+// One line of the table: a capability and the field it decides. Where it is missing the field
+// becomes "cannot" (false, or the empty text); where several lines name one field, all must
+// hold.
+struct Capability {
+  const char* name;
+  const char* alternative;  // another capability that serves as well, or nullptr
+  Need need;
+  bool OutputCapabilities::*flag;
+  const char* OutputCapabilities::*text;
+};
+
+using Can = OutputCapabilities;
+
+constexpr Capability kCapabilities[] = {
+    {"clear", "ed", Need::String, nullptr, &Can::clearScreen},
+    {"rmam", nullptr, Need::String, nullptr, &Can::autowrapOff},
+    {"smam", nullptr, Need::String, nullptr, &Can::autowrapOff},
+    {"rmam", nullptr, Need::String, nullptr, &Can::autowrapOn},
+    {"smam", nullptr, Need::String, nullptr, &Can::autowrapOn},
+    {"sgr0", nullptr, Need::String, nullptr, &Can::attributesOff},
+    {"bel", nullptr, Need::String, nullptr, &Can::bell},
+    {"smir", nullptr, Need::String, nullptr, &Can::insertOn},
+    {"rmir", nullptr, Need::String, nullptr, &Can::insertOn},
+    {"smir", nullptr, Need::String, nullptr, &Can::insertOff},
+    {"rmir", nullptr, Need::String, nullptr, &Can::insertOff},
+    {"cup", nullptr, Need::String, &Can::cursorAddress, nullptr},
+    {"cuf", nullptr, Need::String, &Can::cursorForward, nullptr},
+    {"cub", nullptr, Need::String, &Can::cursorBack, nullptr},
+    {"cuu", nullptr, Need::String, &Can::cursorUp, nullptr},
+    {"cud", nullptr, Need::String, &Can::cursorDown, nullptr},
+    {"ich", "ich1", Need::String, &Can::insertCharacter, nullptr},
+    {"csr", nullptr, Need::String, &Can::scrollRegion, nullptr},
+    {"blink", nullptr, Need::String, &Can::blink, nullptr},
+    {"bce", nullptr, Need::Flag, &Can::backgroundColourErase, nullptr},
+    {"am", nullptr, Need::Flag, &Can::autoMargins, nullptr},
+    {"xenl", nullptr, Need::Flag, &Can::wrapDeferred, nullptr},
+};
+
+// The entry's string capability `name`; nullptr where it has none (or `name` is nullptr).
+const char* EntryString(const char* name) {
+  if (name == nullptr) return nullptr;
   const char* text = tigetstr(name);
-  return text != nullptr && text != reinterpret_cast<const char*>(-1);
+  return text == reinterpret_cast<const char*>(-1) ? nullptr : text;
 }
 
-bool HasFlag(const char* name) {
-  return tigetflag(name) > 0;
-}
-
-// The table's text when the entry has the capability, else the empty text of "cannot".
-const char* WhenHas(bool has, const char* text) {
-  return has ? text : "";
+bool Holds(const Capability& c) {
+  const char* text = EntryString(c.name);
+  const char* alternative = EntryString(c.alternative);
+  switch (c.need) {
+    case Need::Flag:
+      return tigetflag(c.name) > 0;
+    case Need::String:
+      return text != nullptr || alternative != nullptr;
+  }
+  return false;
 }
 
 void FillFromEntry(OutputCapabilities& can) {
-  const OutputCapabilities& ecma = kEcma48Terminal;
-  bool switchesAutowrap = HasString("rmam") && HasString("smam");
-  can = ecma;
-  can.clearScreen = WhenHas(HasString("clear") || HasString("ed"), ecma.clearScreen);
-  can.eraseLine = WhenHas(HasString("el"), ecma.eraseLine);
-  can.autowrapOff = WhenHas(switchesAutowrap, ecma.autowrapOff);
-  can.autowrapOn = WhenHas(switchesAutowrap, ecma.autowrapOn);
-  can.attributesOff = WhenHas(HasString("sgr0"), ecma.attributesOff);
-  can.bell = WhenHas(HasString("bel"), ecma.bell);
-  can.cursorAddress = HasString("cup");
-  can.cursorForward = HasString("cuf");
-  can.cursorBack = HasString("cub");
-  can.cursorUp = HasString("cuu");
-  can.cursorDown = HasString("cud");
-  can.scrollRegion = HasString("csr");
-  can.blink = HasString("blink");
-  can.backgroundColourErase = HasFlag("bce");
+  can = kEcma48Terminal;
+  for (const Capability& c : kCapabilities) {
+    if (Holds(c)) continue;
+    if (c.flag != nullptr) can.*c.flag = false;
+    if (c.text != nullptr) can.*c.text = "";
+  }
 }
 
 }  // namespace
