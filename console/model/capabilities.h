@@ -10,16 +10,20 @@ namespace console {
 
 struct OutputCapabilities {
   // Fixed sequences; an empty text where the terminal lacks the capability.
-  const char* clearScreen;    // ED 2, in the current background where the terminal has bce
-  const char* autowrapOff;    // DECAWM reset: the screen model decides every wrap
-  const char* autowrapOn;     // DECAWM set, for the way out
-  const char* attributesOff;  // SGR 0, for the way out
-  const char* bell;           // BEL
-  const char* insertOn;       // IRM set "4 h": characters written push the rest of the row right
-  const char* insertOff;      // IRM reset "4 l"
+  const char* clearScreen;  // ED 2, in the current background where the terminal has bce
+  const char* autowrapOff;  // DECAWM reset: the screen model decides every wrap
+  const char* autowrapOn;   // DECAWM set, for the way out
+  // SGR 0, for the way out. The colours are always set with SGR codes, so SGR 0 resets them
+  // in the same words, whatever reset of its own the terminal may have.
+  const char* attributesOff;
+  const char* bell;       // BEL
+  const char* insertOn;   // IRM set "4 h": characters written push the rest of the row right
+  const char* insertOff;  // IRM reset "4 l"
   // The control sequence introducer of CUP, CUF, CUB, CUU, CUD, ICH, DECSTBM and SGR.
   const char* introducer;
-  bool cursorAddress;          // CUP "row ; column H"; without it the screen is shown as plain text
+  // CUP "row ; column H", and a terminal that takes the CSI sequences at all: without it the
+  // screen is shown as plain text.
+  bool cursorAddress;
   bool cursorForward;          // CUF "n C"
   bool cursorBack;             // CUB "n D"
   bool cursorUp;               // CUU "n A"

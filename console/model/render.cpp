@@ -354,8 +354,48 @@ void PlaceWindow(const ScreenModel& screen, TerminalView& view) {
   view.left = screen.column > columns ? screen.column - columns + 1 : 1;
 }
 
+// Whether writing the terminal's last cell would scroll it: it wraps the moment its last
+// column is written, and autowrap cannot be switched off.
+bool LastCellScrolls(const TerminalView& view) {
+  const OutputCapabilities& can = *view.can;
+  return can.autoMargins && !can.wrapDeferred && can.autowrapOff[0] == '\0';
+}
+
+// The terminal's last cell where writing it would scroll: its character goes into the cell
+// before, and the character of that cell is then inserted in front of it, which pushes it into
+// place with the cursor still on the last row. A terminal that cannot insert keeps what the
+// cell shows.
+void RenderLastCell(const ScreenModel& screen, TerminalView& view, const Charset& charset,
+                    Frame& frame) {
+  const OutputCapabilities& can = *view.can;
+  int column = view.columns;
+  int row = view.rows;
+  if (column < 2 || !(can.insertCharacter || can.insertOn[0] != '\0')) return;
+  const Cell& last = ShownCell(screen, view, column, row);
+  const Cell& before = ShownCell(screen, view, column - 1, row);
+  MoveCursor(screen, view, charset, frame, column - 1, row);
+  SetPenFor(view, frame, last);
+  WriteCellCharacter(view, charset, frame, last);
+  MoveCursor(screen, view, charset, frame, column - 1, row);
+  SetPenFor(view, frame, before);
+  if (can.insertCharacter) {
+    PutIntroducer(view, &frame);
+    Put(&frame, "@");
+    WriteCellCharacter(view, charset, frame, before);
+  } else {
+    Put(&frame, can.insertOn);
+    WriteCellCharacter(view, charset, frame, before);
+    Put(&frame, can.insertOff);
+  }
+  view.shown[row - 1][column - 1] = last;
+}
+
 void RenderCell(const ScreenModel& screen, TerminalView& view, const Charset& charset, Frame& frame,
                 int column, int row) {
+  if (column == view.columns && row == view.rows && LastCellScrolls(view)) {
+    RenderLastCell(screen, view, charset, frame);
+    return;
+  }
   const Cell& cell = ShownCell(screen, view, column, row);
   MoveCursor(screen, view, charset, frame, column, row);
   SetPenFor(view, frame, cell);

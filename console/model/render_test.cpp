@@ -6,13 +6,30 @@
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "virtual_terminal.h"
+#include "wrapping_terminal.h"
 
 namespace console {
 namespace {
 
 using testing_support::VirtualTerminal;
+using testing_support::WrappingTerminal;
+
+// Terminals that wrap the moment their last column is written and cannot switch that off:
+// one that inserts a character with ICH, one with insert mode, one that can do neither.
+constexpr OutputCapabilities WrapsAtOnce(bool insertCharacter, bool insertMode) {
+  OutputCapabilities can = kEcma48Terminal;
+  can.autowrapOff = can.autowrapOn = "";
+  can.wrapDeferred = false;
+  can.insertCharacter = insertCharacter;
+  if (!insertMode) can.insertOn = can.insertOff = "";
+  return can;
+}
+constexpr OutputCapabilities kInsertsCharacters = WrapsAtOnce(true, false);
+constexpr OutputCapabilities kHasInsertMode = WrapsAtOnce(false, true);
+constexpr OutputCapabilities kCannotInsert = WrapsAtOnce(false, false);
 
 class RenderTest : public ::testing::Test {
  protected:
@@ -23,42 +40,51 @@ class RenderTest : public ::testing::Test {
     terminal.Feed("\x1b[?7l");  // autowrap off, as the console sets it
   }
 
-  // Renders what changed and hands it to the terminal; returns the bytes sent.
-  std::string Show() {
+  // Renders what changed and hands it to `to`; returns the bytes sent.
+  template <typename Terminal>
+  std::string ShowOn(Terminal& to) {
     frame.size = 0;
     RenderChanges(screen, view, charset, frame);
     std::string bytes(reinterpret_cast<char*>(frame.bytes), static_cast<size_t>(frame.size));
-    terminal.Feed(bytes);
+    to.Feed(bytes);
     return bytes;
   }
+
+  std::string Show() { return ShowOn(terminal); }
 
   void Put(const std::string& bytes) {
     for (char c : bytes) PutByte(screen, static_cast<uint8_t>(c));
   }
 
+  // The model's row as the terminal shows it (UTF-8), trailing blanks removed.
+  std::string ModelRow(int r) const {
+    std::string row;
+    for (int c = 1; c <= screen.columns; ++c) {
+      uint8_t b = CellAt(screen, c, r).ch;
+      row.append(reinterpret_cast<const char*>(charset.bytes[b]), charset.length[b]);
+    }
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    return row;
+  }
+
   // Every cell shows the model's character, colours and blink; the cursor is the model's.
-  void ExpectTerminalShowsModel() {
+  template <typename Terminal>
+  void ExpectShowsModel(const Terminal& shown) {
     for (int r = 1; r <= screen.rows; ++r) {
       for (int c = 1; c <= screen.columns; ++c) {
         const Cell& cell = CellAt(screen, c, r);
-        ASSERT_EQ(terminal.Background(c, r), (cell.attr >> 4) & 7) << c << "," << r;
+        ASSERT_EQ(shown.Background(c, r), (cell.attr >> 4) & 7) << c << "," << r;
         if (cell.ch == ' ') continue;
-        ASSERT_EQ(terminal.Foreground(c, r), cell.attr & 15) << c << "," << r;
-        ASSERT_EQ(terminal.Blink(c, r), (cell.attr & kBlink) != 0) << c << "," << r;
+        ASSERT_EQ(shown.Foreground(c, r), cell.attr & 15) << c << "," << r;
+        ASSERT_EQ(shown.Blink(c, r), (cell.attr & kBlink) != 0) << c << "," << r;
       }
     }
-    for (int r = 1; r <= screen.rows; ++r) {
-      std::string row;
-      for (int c = 1; c <= screen.columns; ++c) {
-        uint8_t b = CellAt(screen, c, r).ch;
-        row.append(reinterpret_cast<char*>(charset.bytes[b]), charset.length[b]);
-      }
-      while (!row.empty() && row.back() == ' ') row.pop_back();
-      ASSERT_EQ(terminal.Row(r), row) << "row " << r;
-    }
-    ASSERT_EQ(terminal.CursorColumn(), screen.column);
-    ASSERT_EQ(terminal.CursorRow(), screen.row);
+    for (int r = 1; r <= screen.rows; ++r) ASSERT_EQ(shown.Row(r), ModelRow(r)) << "row " << r;
+    ASSERT_EQ(shown.CursorColumn(), screen.column);
+    ASSERT_EQ(shown.CursorRow(), screen.row);
   }
+
+  void ExpectTerminalShowsModel() { ExpectShowsModel(terminal); }
 
   static ScreenModel screen;
   static TerminalView view;
@@ -83,18 +109,44 @@ TEST_F(RenderTest, ColoursOfThePcOnTheTerminal) {
   ExpectTerminalShowsModel();
 }
 
-TEST_F(RenderTest, SendsOnlyWhatChanged) {
-  ClearModel(screen);
-  Put("\xa0\xa1\xa2 text");
-  Show();
-  Put("x");
-  EXPECT_EQ(Show(), "x") << "one more character at the cursor: the character alone";
-  Put("\r\n");
-  EXPECT_EQ(Show(), "\r\n");
-  screen.attr = ColourAttribute(screen.attr, 10);
-  Put("y");
-  EXPECT_EQ(Show(), "\x1b[92my") << "only the foreground changes";
-  ExpectTerminalShowsModel();
+TEST_F(RenderTest, EachChangeGoesOutInItsLeastBytes) {
+  struct Step {
+    int colour;  // selected before the bytes are put; -1: the colour stays
+    const char* put;
+    const char* bytes;  // what the terminal is sent for them; nullptr: not looked at
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;  // on a cleared screen
+  } cases[] = {
+      {"only what changed",
+       {{-1, "\xa0\xa1\xa2 text", nullptr},
+        {-1, "x", "x"},
+        {-1, "\r\n", "\r\n"},
+        {10, "y", "\x1b[92my"}}},
+      {"a typed blank and a backspace",
+       {{-1, "5", nullptr},
+        {-1, " ", " "},
+        {-1, "7\b \b", nullptr},
+        {-1, "8", nullptr},
+        {-1, "\b \b", "\b \b"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    ClearModel(screen);
+    Show();
+    for (const Step& step : c.steps) {
+      if (step.colour >= 0)
+        screen.attr = ColourAttribute(screen.attr, static_cast<uint8_t>(step.colour));
+      Put(step.put);
+      std::string bytes = Show();
+      if (step.bytes != nullptr) {
+        EXPECT_EQ(bytes, step.bytes) << step.put;
+      }
+    }
+    ExpectTerminalShowsModel();
+  }
 }
 
 TEST_F(RenderTest, ScrollsAndWrapsLikeTheModel) {
@@ -111,19 +163,33 @@ TEST_F(RenderTest, ScrollsAndWrapsLikeTheModel) {
 
 TEST_F(RenderTest, RandomOperationsKeepTerminalAndModelAlike) {
   // The usual terminal; one that cannot switch autowrap off (its last column leaves a wrap
-  // pending); and one whose erases do not paint (the emulator's do, so only its bytes differ).
-  OutputCapabilities wrapping = kEcma48Terminal;
-  wrapping.autowrapOff = wrapping.autowrapOn = "";
+  // pending); one whose erases do not paint (the emulator's do, so only its bytes differ);
+  // and those that wrap at once, on a terminal of the tests' own that does so.
+  OutputCapabilities pending = kEcma48Terminal;
+  pending.autowrapOff = pending.autowrapOn = "";
   OutputCapabilities noErase = kEcma48Terminal;
   noErase.backgroundColourErase = false;
-  for (const OutputCapabilities* can :
-       {&kEcma48Terminal, &std::as_const(wrapping), &std::as_const(noErase)}) {
-    SCOPED_TRACE(can == &wrapping ? "autowrap on" : can == &noErase ? "no bce" : "usual");
-    terminal.Feed(
-        "\x1b"
-        "c");  // a reset: autowrap on, as a terminal starts
-    if (can->autowrapOff[0] != '\0') terminal.Feed(can->autowrapOff);
-    AssumeBlankView(view, screen, kStartAttribute, *can);
+  OutputCapabilities atOnceNoErase = kInsertsCharacters;
+  atOnceNoErase.backgroundColourErase = false;
+  struct Case {
+    const char* what;
+    const OutputCapabilities* can;
+    bool wrapsAtOnce;
+  } cases[] = {
+      {"usual", &kEcma48Terminal, false},
+      {"autowrap on", &std::as_const(pending), false},
+      {"no bce", &std::as_const(noErase), false},
+      {"wraps at once, inserts characters", &kInsertsCharacters, true},
+      {"wraps at once, insert mode", &kHasInsertMode, true},
+      {"wraps at once, cannot insert", &kCannotInsert, true},
+      {"wraps at once, no bce", &std::as_const(atOnceNoErase), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VirtualTerminal deferring;
+    if (c.can->autowrapOff[0] != '\0') deferring.Feed(c.can->autowrapOff);
+    WrappingTerminal wrapping(25, 80);
+    AssumeBlankView(view, screen, kStartAttribute, *c.can);
     std::mt19937 random(866);
     const std::string alphabet = "ab \xa0\xe0\xb0\xf0\xff\x01\r\n\b\x07";
     ClearModel(screen);
@@ -137,9 +203,50 @@ TEST_F(RenderTest, RandomOperationsKeepTerminalAndModelAlike) {
         for (int n = static_cast<int>(random() % 90); n > 0; --n)
           PutByte(screen, static_cast<uint8_t>(alphabet[random() % alphabet.size()]));
       }
-      Show();
-      ExpectTerminalShowsModel();
+      if (c.wrapsAtOnce) {
+        ShowOn(wrapping);
+        ExpectShowsModel(wrapping);
+        ASSERT_EQ(wrapping.scrollsByWrap(), 0) << "step " << step;
+      } else {
+        ShowOn(deferring);
+        ExpectShowsModel(deferring);
+      }
     }
+    EXPECT_TRUE(wrapping.unknown().empty()) << testing::PrintToString(wrapping.unknown());
+  }
+}
+
+TEST_F(RenderTest, TheLastCellOfATerminalThatWrapsAtOnceIsWrittenWithoutAScroll) {
+  // A screen of 3 by 2 cleared in yellow on blue, on a terminal whose erases do not paint:
+  // every blank is written, the last one as the terminal can.
+  struct Case {
+    const char* what;
+    const OutputCapabilities* can;
+    const char* bytes;
+  } cases[] = {
+      {"its character before, then the neighbour inserted", &kInsertsCharacters,
+       "\x1b[0;93;44m\x1b[2J\x1b[H   \x1b[2H  \b \b\x1b[@ \x1b[H"},
+      {"the same through insert mode", &kHasInsertMode,
+       "\x1b[0;93;44m\x1b[2J\x1b[H   \x1b[2H  \b \b\x1b[4h \x1b[4l\x1b[H"},
+      {"left as the erase leaves it", &kCannotInsert,
+       "\x1b[0;93;44m\x1b[2J\x1b[H   \x1b[2H  \x1b[H"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OutputCapabilities can = *c.can;
+    can.backgroundColourErase = false;
+    ResetScreen(screen, 3, 2, kStartAttribute);
+    AssumeBlankView(view, screen, kStartAttribute, can);
+    WrappingTerminal wrapping(2, 3);
+    screen.attr = 0x1E;
+    ClearModel(screen);
+    EXPECT_EQ(ShowOn(wrapping), c.bytes);
+    EXPECT_EQ(wrapping.scrollsByWrap(), 0);
+    Put("ab\r\ncd");
+    ShowOn(wrapping);
+    EXPECT_EQ(wrapping.Row(1), "ab");
+    EXPECT_EQ(wrapping.Row(2), "cd");
+    EXPECT_EQ(wrapping.scrollsByWrap(), 0);
   }
 }
 
@@ -154,16 +261,6 @@ TEST_F(RenderTest, RepaintsEverythingAfterTheViewIsForgotten) {
   ExpectTerminalShowsModel();
 }
 
-// Renders what changed for a terminal of another size, and hands it to `other`.
-std::string ShowOn(VirtualTerminal& other, ScreenModel& screen, TerminalView& view,
-                   const Charset& charset, Frame& frame) {
-  frame.size = 0;
-  RenderChanges(screen, view, charset, frame);
-  std::string bytes(reinterpret_cast<char*>(frame.bytes), static_cast<size_t>(frame.size));
-  other.Feed(bytes);
-  return bytes;
-}
-
 TEST_F(RenderTest, ATerminalSmallerThanTheScreenShowsThePartThatHoldsTheCursor) {
   ClearModel(screen);
   for (int r = 1; r <= 25; ++r)
@@ -172,14 +269,14 @@ TEST_F(RenderTest, ATerminalSmallerThanTheScreenShowsThePartThatHoldsTheCursor) 
   VirtualTerminal small(10, 40);
   small.Feed("\x1b[?7l");
   ForgetView(view, 40, 10);
-  ShowOn(small, screen, view, charset, frame);
+  ShowOn(small);
   // The cursor stands in column 80 of row 25: rows 16 to 25, columns 41 to 80.
   for (int r = 1; r <= 10; ++r)
     EXPECT_EQ(small.Row(r), std::string(39, static_cast<char>('a' + (15 + r) % 26))) << r;
   EXPECT_EQ(small.CursorColumn(), 40);
   EXPECT_EQ(small.CursorRow(), 10);
   Put("\r\nz");  // the screen scrolls; the cursor is back in column 2
-  ShowOn(small, screen, view, charset, frame);
+  ShowOn(small);
   EXPECT_EQ(small.Row(1), std::string(40, 'r'));
   EXPECT_EQ(small.Row(9), std::string(40, 'z'));
   EXPECT_EQ(small.Row(10), "z");
@@ -189,61 +286,81 @@ TEST_F(RenderTest, ATerminalSmallerThanTheScreenShowsThePartThatHoldsTheCursor) 
   Put("\x1b");
   screen.column = 5;
   screen.row = 3;
-  ShowOn(small, screen, view, charset, frame);
+  ShowOn(small);
   EXPECT_EQ(small.Row(1), std::string(40, 'e'));
   EXPECT_EQ(small.CursorRow(), 1);
   EXPECT_EQ(small.CursorColumn(), 5);
 }
 
 TEST_F(RenderTest, ATerminalLargerThanTheScreenShowsItInItsTopLeftCornerThroughScrolling) {
+  ClearModel(screen);
+  Put("first row");
+  Show();
   VirtualTerminal large(40, 100);
   large.Feed("\x1b[?7l");
   ForgetView(view, 100, 40);
-  ClearModel(screen);
+  ShowOn(large);
+  EXPECT_EQ(large.Row(1), "first row");
   for (int i = 0; i < 60; ++i) {
     screen.attr = static_cast<TextAttribute>(i % 3 == 0 ? 0x1E : 0x0A);
-    Put("line " + std::to_string(i) + (i % 7 == 0 ? "\r\n\r\n" : "\r\n"));
-    ShowOn(large, screen, view, charset, frame);
+    Put((i % 7 == 0 ? "\r\n\r\nline " : "\r\nline ") + std::to_string(i));
+    ShowOn(large);
     for (int r = 26; r <= 40; ++r) ASSERT_EQ(large.Row(r), "") << "row " << r << " at " << i;
     ASSERT_EQ(large.CursorRow(), screen.row) << i;
     ASSERT_EQ(large.CursorColumn(), screen.column) << i;
   }
+  // The last lines stand on the screen's last rows, every seventh after an empty one.
+  EXPECT_EQ(large.Row(25), "line 59");
+  EXPECT_EQ(large.Row(24), "line 58");
+  EXPECT_EQ(large.Row(22), "line 56");
+  EXPECT_EQ(large.Row(21), "");
+  EXPECT_EQ(large.Row(20), "line 55");
   for (int r = 1; r <= 25; ++r) {
-    std::string row;
-    for (int c = 1; c <= 80; ++c) row += static_cast<char>(CellAt(screen, c, r).ch);
-    while (!row.empty() && row.back() == ' ') row.pop_back();
-    EXPECT_EQ(large.Row(r), row) << "row " << r;
+    EXPECT_EQ(large.Row(r), ModelRow(r)) << "row " << r;
     EXPECT_EQ(large.Background(1, r), (CellAt(screen, 1, r).attr >> 4) & 7) << "row " << r;
   }
 }
 
 TEST_F(RenderTest, TheCursorTakesItsShortestWay) {
+  OutputCapabilities noForward = kEcma48Terminal;
+  noForward.cursorForward = false;
+  OutputCapabilities noBack = kEcma48Terminal;
+  noBack.cursorBack = false;
+  OutputCapabilities noUpDown = kEcma48Terminal;
+  noUpDown.cursorUp = noUpDown.cursorDown = false;
   struct Case {
     const char* before;  // put on a cleared screen, then shown
     int column;          // where the cursor goes next, in the pen it has
     int row;
     const char* bytes;
+    const OutputCapabilities* can;  // nullptr: the usual terminal
   } cases[] = {
-      {"abc", 3, 1, "\b"},
-      {"abcdef", 2, 1, "\ra"},
-      {"abcdef", 1, 1, "\r"},
-      {"a  ", 2, 1, "\b\b"},
-      {"ab  x", 3, 1, "\b\b\b"},
-      {"abcdefghijklmnop", 4, 1, "\rabc"},
-      {"abc", 6, 1, "  "},
-      {"abc", 9, 1, "\x1b[5C"},
-      {"a", 5, 1, "   "},
-      {"abc\r\n", 1, 4, "\n\n"},
-      {"abc\r\n", 3, 2, "  "},
-      {"abc\r\nde", 3, 1, "\x1b[A"},
-      {"abc", 3, 20, "\x1b[19B\b"},
-      {"abcdefghij", 3, 20, "\x1b[20;3H"},
-      {"abc\r\n", 1, 12, "\x1b[12H"},
-      {"abc\r\n", 1, 1, "\x1b[H"},
+      {"abc", 3, 1, "\b", nullptr},
+      {"abcdef", 2, 1, "\ra", nullptr},
+      {"abcdef", 1, 1, "\r", nullptr},
+      {"a  ", 2, 1, "\b\b", nullptr},
+      {"ab  x", 3, 1, "\b\b\b", nullptr},
+      {"abcdefghijklmnop", 4, 1, "\rabc", nullptr},
+      {"abcdefghijklmnop", 12, 1, "\x1b[5D", nullptr},
+      {"abcdefghijklmnop", 12, 1, "\b\b\b\b\b", &noBack},
+      {"abc", 6, 1, "  ", nullptr},
+      {"abc", 9, 1, "\x1b[5C", nullptr},
+      {"abc", 9, 1, "     ", &noForward},
+      {"a", 5, 1, "   ", nullptr},
+      {"abc\r\n", 1, 4, "\n\n", nullptr},
+      {"abc\r\n", 3, 2, "  ", nullptr},
+      {"abc\r\nde", 3, 1, "\x1b[A", nullptr},
+      {"abc\r\nde", 3, 1, "\x1b[1;3H", &noUpDown},
+      {"abc", 3, 20, "\x1b[19B\b", nullptr},
+      {"abc", 3, 20, "\x1b[20;3H", &noUpDown},
+      {"abcdefghij", 3, 20, "\x1b[20;3H", nullptr},
+      {"abc\r\n", 1, 12, "\x1b[12H", nullptr},
+      {"abc\r\n", 1, 1, "\x1b[H", nullptr},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.before);
-    AssumeBlankView(view, screen, kStartAttribute, kEcma48Terminal);
+    SCOPED_TRACE(c.before + std::string(" to ") + std::to_string(c.column) + "," +
+                 std::to_string(c.row));
+    AssumeBlankView(view, screen, kStartAttribute, c.can != nullptr ? *c.can : kEcma48Terminal);
     ClearModel(screen);
     Put(c.before);
     Show();
@@ -252,21 +369,6 @@ TEST_F(RenderTest, TheCursorTakesItsShortestWay) {
     EXPECT_EQ(Show(), c.bytes);
     ExpectTerminalShowsModel();
   }
-}
-
-TEST_F(RenderTest, ATypedBlankAndABackspaceEchoInTheirLeastBytes) {
-  ClearModel(screen);
-  Put("5");
-  Show();
-  Put(" ");
-  EXPECT_EQ(Show(), " ");
-  Put("7\b \b");
-  Show();
-  Put("8");
-  Show();
-  Put("\b \b");
-  EXPECT_EQ(Show(), "\b \b");
-  ExpectTerminalShowsModel();
 }
 
 TEST_F(RenderTest, WithoutBackgroundEraseAClearAndAScrollWriteTheirBlanks) {
@@ -294,31 +396,6 @@ TEST_F(RenderTest, WithoutBlinkNoBlinkIsAskedFor) {
   screen.attr = ColourAttribute(screen.attr, 10);
   Put("c");
   EXPECT_EQ(Show(), "\x1b[0;37;40m\x1b[2J\x1b[Ha\x1b[95mb\x1b[92mc");
-}
-
-TEST_F(RenderTest, ATerminalLargerThanTheScreenShowsItInTheTopLeftThroughScrolling) {
-  ClearModel(screen);
-  Put("first row");
-  Show();
-  VirtualTerminal large(40, 100);
-  large.Feed("\x1b[?7l");
-  ForgetView(view, 100, 40);
-  auto showLarge = [&] {
-    frame.size = 0;
-    RenderChanges(screen, view, charset, frame);
-    large.Feed(std::string(reinterpret_cast<char*>(frame.bytes), static_cast<size_t>(frame.size)));
-  };
-  showLarge();
-  EXPECT_EQ(large.Row(1), "first row");
-  for (int r = 2; r <= 30; ++r) {
-    Put("\r\nrow " + std::to_string(r));
-    showLarge();
-  }
-  // Rows 6 to 30 stand on the screen's 25 rows; below them the terminal stays blank.
-  for (int r = 1; r <= 25; ++r) EXPECT_EQ(large.Row(r), "row " + std::to_string(r + 5)) << r;
-  for (int r = 26; r <= 40; ++r) EXPECT_EQ(large.Row(r), "") << r;
-  EXPECT_EQ(large.CursorRow(), screen.row);
-  EXPECT_EQ(large.CursorColumn(), screen.column);
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 // The database decides which of the renderer's ECMA-48 sequences the terminal takes and what
 // it can show (autowrap switching, blink, background colour erase, how it wraps); the
 // sequences themselves stay the ones every terminal with cursor addressing understands, so no
-// terminal is known by its name here.
+// terminal is known by its name here. An entry whose cursor addressing or clear is written in
+// another dialect than CSI sequences is not drawn on at all.
 #include <term.h>
 // The library names its capabilities as macros; this one would hide the table's field.
 #undef bell
+
+#include <cstring>
 
 #include "console/platform/posix/terminfo.h"
 
@@ -17,8 +20,10 @@ OutputCapabilities found;
 
 // What the entry must have for a field to keep what nearly every terminal understands.
 enum class Need {
-  Flag,    // the boolean capability
-  String,  // the string capability, or its alternative
+  Flag,            // the boolean capability
+  String,          // the string capability, or its alternative
+  Csi,             // the string capability, written as a CSI sequence
+  NoOtherDialect,  // where the entry has the string capability or its alternative, as CSI
 };
 
 // One line of the table: a capability and the field it decides. Where it is missing the field
@@ -40,13 +45,13 @@ constexpr Capability kCapabilities[] = {
     {"smam", nullptr, Need::String, nullptr, &Can::autowrapOff},
     {"rmam", nullptr, Need::String, nullptr, &Can::autowrapOn},
     {"smam", nullptr, Need::String, nullptr, &Can::autowrapOn},
-    {"sgr0", nullptr, Need::String, nullptr, &Can::attributesOff},
     {"bel", nullptr, Need::String, nullptr, &Can::bell},
     {"smir", nullptr, Need::String, nullptr, &Can::insertOn},
     {"rmir", nullptr, Need::String, nullptr, &Can::insertOn},
     {"smir", nullptr, Need::String, nullptr, &Can::insertOff},
     {"rmir", nullptr, Need::String, nullptr, &Can::insertOff},
-    {"cup", nullptr, Need::String, &Can::cursorAddress, nullptr},
+    {"cup", nullptr, Need::Csi, &Can::cursorAddress, nullptr},
+    {"clear", "ed", Need::NoOtherDialect, &Can::cursorAddress, nullptr},
     {"cuf", nullptr, Need::String, &Can::cursorForward, nullptr},
     {"cub", nullptr, Need::String, &Can::cursorBack, nullptr},
     {"cuu", nullptr, Need::String, &Can::cursorUp, nullptr},
@@ -66,6 +71,11 @@ const char* EntryString(const char* name) {
   return text == reinterpret_cast<const char*>(-1) ? nullptr : text;
 }
 
+bool IsCsi(const char* text) {
+  return text != nullptr && std::strncmp(text, kEcma48Terminal.introducer,
+                                         std::strlen(kEcma48Terminal.introducer)) == 0;
+}
+
 bool Holds(const Capability& c) {
   const char* text = EntryString(c.name);
   const char* alternative = EntryString(c.alternative);
@@ -74,6 +84,10 @@ bool Holds(const Capability& c) {
       return tigetflag(c.name) > 0;
     case Need::String:
       return text != nullptr || alternative != nullptr;
+    case Need::Csi:
+      return IsCsi(text);
+    case Need::NoOtherDialect:
+      return (text == nullptr && alternative == nullptr) || IsCsi(text) || IsCsi(alternative);
   }
   return false;
 }

@@ -1,0 +1,152 @@
+// The program on terminals as their database entries describe them: terminals that wrap the
+// moment their last column is written, entries that do not speak CSI sequences, and an entry
+// without a reset of its own.
+#include <fstream>
+#include <string>
+
+#include "dialogue_fixture.h"
+#include "wrapping_terminal.h"
+
+namespace {
+
+using testing_support::DialogueTest;
+using testing_support::kClosing;
+using testing_support::kFirstPrompt;
+using testing_support::kSecondPrompt;
+using testing_support::PtyRun;
+using testing_support::RunOptions;
+using testing_support::VirtualTerminal;
+using testing_support::WrappingTerminal;
+
+class TerminalEntriesTest : public DialogueTest {
+ protected:
+  PtyRun& StartOn(int rows, int columns, std::vector<std::string> environment) {
+    RunOptions options;
+    options.rows = rows;
+    options.columns = columns;
+    options.directory = dir;
+    options.environment = std::move(environment);
+    run = std::make_unique<PtyRun>(DOPKOD_PROGRAM, options);
+    return *run;
+  }
+
+  // Compiles terminal database `entries` (in the database's source form) into a folder of
+  // the run's own; returns the environment that makes `term` the run's terminal.
+  std::vector<std::string> CompiledEntry(const std::string& entries, const std::string& term) {
+    std::string source = dir + "/entries.src";
+    std::ofstream(source) << entries;
+    std::string database = dir + "/terminfo";
+    pid_t pid = testing_support::Spawn({"/usr/bin/tic", {"-o", database, source}, dir, {}}, {});
+    int status = -1;
+    EXPECT_TRUE(testing_support::WaitUntil(
+        [&] { return (status = testing_support::EndedStatus(pid)) >= 0; }, 20));
+    EXPECT_EQ(status, 0) << "tic could not compile " << source;
+    return {"TERMINFO=" + database, "TERM=" + term};
+  }
+};
+
+// Where `wrapping` first shows another character or background than `deferring`, with how
+// many of their rows differ; empty where they show the same.
+std::string FirstDifference(const WrappingTerminal& wrapping, const VirtualTerminal& deferring) {
+  std::string first;
+  int differing = 0;
+  for (int r = 1; r <= deferring.rows(); ++r) {
+    std::string where;
+    if (wrapping.Row(r) != deferring.Row(r)) where = "the text";
+    for (int c = 1; c <= deferring.columns() && where.empty(); ++c)
+      if (wrapping.Background(c, r) != deferring.Background(c, r))
+        where = "the background of column " + std::to_string(c);
+    if (where.empty()) continue;
+    if (++differing == 1) first = where + " of row " + std::to_string(r);
+  }
+  if (differing == 0) return "";
+  return first + ", and " + std::to_string(differing) + " rows differ in all";
+}
+
+// Enters that scroll the screen before the first answer, then a pass to its closing prompt.
+void TypeScrollingPass(PtyRun& run, int enters) {
+  ASSERT_TRUE(run.WaitForText(kFirstPrompt));
+  for (int i = 0; i < enters; ++i) run.Type("\r");
+  run.Type("5 7\r");
+  ASSERT_TRUE(run.WaitForText(kSecondPrompt));
+  run.Type("-5 -7\r");
+  ASSERT_TRUE(run.WaitForText("Сохранить результаты"));
+  run.Type("2\r");
+  ASSERT_TRUE(run.WaitForText(kClosing));
+}
+
+TEST_F(TerminalEntriesTest, ATerminalThatWrapsAtOnceShowsEveryRowAsADeferringOneDoes) {
+  // Entries with automatic margins, without the deferred wrap and without a switch for it,
+  // and without background colour erase, so that the last cell is painted blank by blank.
+  struct Case {
+    const char* term;
+    int rows;
+    int columns;
+    int enters;  // before the first answer: 20 scroll an 80 by 25 screen
+  } cases[] = {
+      {"ansi", 25, 80, 20},   {"ansi", 20, 60, 0},    {"sun", 25, 80, 20},
+      {"cygwin", 20, 60, 20}, {"pcansi", 25, 80, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + " " + std::to_string(c.columns) + "x" +
+                 std::to_string(c.rows));
+    StartOn(c.rows, c.columns, {std::string("TERM=") + c.term});
+    TypeScrollingPass(*run, c.enters);
+    WrappingTerminal wrapping(c.rows, c.columns);
+    wrapping.Feed(run->output());
+    const VirtualTerminal& deferring = run->terminal();
+    EXPECT_EQ(FirstDifference(wrapping, deferring), "");
+    EXPECT_EQ(wrapping.CursorColumn(), deferring.CursorColumn());
+    EXPECT_EQ(wrapping.CursorRow(), deferring.CursorRow());
+    EXPECT_TRUE(wrapping.unknown().empty()) << testing::PrintToString(wrapping.unknown());
+    if (c.enters > 0) {
+      EXPECT_EQ(deferring.Row(c.rows), kClosing) << "the screen has scrolled";
+    }
+    run->Type("\x1b");
+    EXPECT_EQ(run->WaitForExit(), 0);
+  }
+}
+
+TEST_F(TerminalEntriesTest, AnEntryThatDoesNotSpeakCsiGetsPlainTextAndNoEscapeByte) {
+  struct Case {
+    const char* what;
+    const char* entries;  // compiled for the run; none: the system's own
+    const char* term;
+  } cases[] = {
+      {"cursor addressing of its own", nullptr, "vt52"},
+      {"a clear of its own",
+       "plainclear|a terminal that clears with a form feed,\n"
+       "\tam, cols#80, lines#24,\n"
+       "\tbel=^G, clear=^L, cr=\\r, cup=\\E[%i%p1%d;%p2%dH, cud1=\\n, ind=\\n,\n",
+       "plainclear"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> environment = {std::string("TERM=") + c.term};
+    if (c.entries != nullptr) environment = CompiledEntry(c.entries, c.term);
+    StartOn(25, 80, environment);
+    Pass("5 7", "-5 -7", "2");
+    run->Type("\x1b");
+    EXPECT_EQ(run->WaitForExit(), 0);
+    EXPECT_EQ(run->output().find('\x1b'), std::string::npos) << run->output();
+    EXPECT_EQ(run->terminal().Row(1), kFirstPrompt);
+  }
+}
+
+TEST_F(TerminalEntriesTest, WithoutAResetOfItsOwnTheColoursAreResetAtTheWayOut) {
+  StartOn(25, 80,
+          CompiledEntry("nosgr0|a terminal without a reset of its attributes,\n"
+                        "\tam, xenl, cols#80, lines#24,\n"
+                        "\tbel=^G, clear=\\E[H\\E[2J, cr=\\r, cup=\\E[%i%p1%d;%p2%dH,\n"
+                        "\tcud1=\\n, ind=\\n, setaf=\\E[3%p1%dm, setab=\\E[4%p1%dm,\n",
+                        "nosgr0"));
+  Pass("5 7", "-5 -7", "2");
+  ASSERT_EQ(run->terminal().Foreground(1, run->RowWith(kClosing)), 14);
+  run->Type("\x1b");
+  EXPECT_EQ(run->WaitForExit(), 0);
+  EXPECT_TRUE(run->terminal().PenIsDefault()) << "text after the program is not yellow";
+  EXPECT_TRUE(run->output().ends_with("Esc\x1b[0m\r\n"))
+      << testing::PrintToString(run->output().substr(run->output().size() - 20));
+}
+
+}  // namespace
