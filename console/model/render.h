@@ -3,10 +3,15 @@
 // Sequences used, all from the terminal's table of output capabilities: CUP "row ; col H",
 // CUF "n C", CUB "n D", CUU "n A", CUD "n B", DECSTBM "top ; bottom r" and "r", SGR
 // "0 ; fg ; bg (; 5) m" and its parts (5 blink, 25 steady, 30-37 and 90-97 foreground, 40-47
-// background), ED 2 (clear), BEL; and CR, LF and BS.
+// background), ED 2 (clear), BEL; ICH "@" or IRM "4 h" and "4 l" for the last cell of a
+// terminal that wraps at once; and CR, LF and BS.
 //
 // The screen keeps the size found at start. A larger terminal shows it in its top-left
 // corner; a smaller one shows the part that holds the cursor (its window on the screen).
+//
+// A terminal that wraps the moment its last column is written, and cannot be told not to,
+// would scroll when its last cell is written: that cell is pushed into place by inserting the
+// character before it, or, where the terminal cannot insert, left as its erase left it.
 #pragma once
 
 #include <cstdint>
