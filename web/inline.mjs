@@ -54,6 +54,21 @@ export function bytesAsStringLiteral(bytes) {
   return text + '"';
 }
 
+// A script that starts compiling the written-in module while the page's script is still being
+// read; `window.embeddedProgram` is the compiling's promise (null without WebAssembly).
+function compileEarly(literal) {
+  return `window.embeddedProgram = (() => {
+  if (typeof WebAssembly !== 'object') return null;
+  const text = ${literal};
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+  const compiling = WebAssembly.compile(bytes);
+  compiling.catch(() => {});  // told by the page's script
+  return compiling;
+})();
+`;
+}
+
 // The page's HTML with its own files written in: style sheets as style elements, the module
 // script as an inline one, the program's bytes before it; the hints that make a server's
 // requests overlap have nothing to fetch here and go.
@@ -67,8 +82,7 @@ export function singlePage(folder) {
   const script = inlineImports(readOwn('page.js', 'js'), read);
   const program = bytesAsStringLiteral(readFileSync(join(folder, 'dopkod.wasm')));
   html = html.replace(/<script type="module" src="page\.js"[^>]*><\/script>/, () =>
-    `<script>window.embeddedProgram = ${program};</script>\n` +
-    `<script type="module">\n${script}</script>`);
+    `<script>\n${compileEarly(program)}</script>\n<script type="module">\n${script}</script>`);
   if (/<script type="module" src=|<link rel="stylesheet" href=/.test(html)) {
     throw new Error('index.html refers to a file that was not written in');
   }

@@ -23,6 +23,49 @@ const kColours = Object.values(kPalette);
 const kTouchKeys = { esc: [0x1b], enter: [0x0d], backspace: [0x7f], break: [0x1c] };
 const kBreakByte = 0x1c;
 
+// ---- Starting: the module compiles while the page sets up ----
+
+// Why the program cannot start, in the words the page shows.
+class StartFailure extends Error {}
+
+// The module's bytes, fetched beside the page.
+async function programBytes() {
+  let response;
+  try {
+    response = await fetch(new URL('dopkod.wasm', import.meta.url));
+  } catch {
+    throw new StartFailure('Программа не запустилась: не удалось загрузить файл dopkod.wasm. ' +
+                           'Проверьте связь с сервером и обновите страницу.');
+  }
+  if (!response.ok) {
+    throw new StartFailure('Программа не запустилась: не удалось загрузить файл dopkod.wasm ' +
+                           `(ответ сервера: ${response.status}). Проверьте, что он лежит на ` +
+                           'сервере рядом с index.html, и обновите страницу.');
+  }
+  return response.arrayBuffer();
+}
+
+// The compiled module, whatever type the server gave the file. The single-file page carries
+// the module and has started compiling it already (window.embeddedProgram).
+async function compileProgram() {
+  if (typeof WebAssembly !== 'object') {
+    throw new StartFailure('Программа не запустилась: этот браузер не выполняет WebAssembly ' +
+                           '(или оно отключено в его настройках). Откройте страницу в ' +
+                           'обновлённом браузере.');
+  }
+  const compiling = window.embeddedProgram ?? WebAssembly.compile(await programBytes());
+  try {
+    return await compiling;
+  } catch {
+    throw new StartFailure('Программа не запустилась: файл dopkod.wasm повреждён, или сервер ' +
+                           'прислал вместо него другой файл. Положите на сервер файл из сборки ' +
+                           'заново и обновите страницу.');
+  }
+}
+
+const compiled = compileProgram();
+compiled.catch(() => {});  // told once the page is set up
+
 // What the page remembers between visits, in the browser's local storage.
 const kReaderModeSetting = 'dopkod.readerMode';
 const kSteadySetting = 'dopkod.steady';
@@ -143,6 +186,7 @@ const kStorageFailed = 2;
 const kNotOpen = 3;
 
 const folder = new Map();     // name -> { bytes, saved (ms since 1970) }
+const writtenHere = new Set();  // names this tab has written since it read the storage
 const openFiles = new Map();  // number -> { name, parts }
 let nextFileNumber = 0;
 let storageFull = false;      // the last store was refused for want of room
@@ -150,12 +194,14 @@ const changes = 'BroadcastChannel' in window ? new BroadcastChannel('dopkod-file
 
 function openFolderFile(name, bytes) {
   const number = nextFileNumber++;
+  writtenHere.add(name);
   folder.set(name, { bytes, saved: Date.now() });
   openFiles.set(number, { name, parts: [bytes] });
   return number;
 }
 
-// The IndexedDB database, opened once; null where the browser gives the page none.
+// The IndexedDB database, opened once; null where the browser gives the page none. It opens
+// while the program starts: the program's first use of its folder comes after lines typed.
 let database = null;
 
 function openDatabase() {
@@ -183,17 +229,22 @@ function inStore(mode, work) {
   });
 }
 
+// Reads the stored files into the folder; a file this run has written already stays as it is.
 async function readFolder() {
   if (!database) return;
   const records = await inStore('readonly', (store) => store.getAll());
-  folder.clear();
-  for (const { name, bytes, saved } of records) folder.set(name, { bytes, saved });
+  const stored = new Set(records.map((record) => record.name));
+  for (const name of folder.keys()) if (!stored.has(name) && !writtenHere.has(name)) folder.delete(name);
+  for (const { name, bytes, saved } of records) {
+    if (!writtenHere.has(name)) folder.set(name, { bytes, saved });
+  }
 }
 
 async function closeFile(number) {
   const file = openFiles.get(number);
   if (!file) return kNotOpen;
   openFiles.delete(number);
+  await folderRead;
   const bytes = new Uint8Array(await new Blob(file.parts).arrayBuffer());
   const record = { name: file.name, bytes, saved: Date.now() };
   folder.set(file.name, { bytes, saved: record.saved });
@@ -219,8 +270,9 @@ async function deleteFile(name) {
   changes?.postMessage('deleted');
 }
 
-// Another tab of the page changed the folder.
+// Another tab of the page changed the folder: its files are read again.
 changes?.addEventListener('message', async () => {
+  writtenHere.clear();
   await readFolder().catch(() => {});
   showFolder();
 });
@@ -290,6 +342,10 @@ let blinkRunsKey = '';
 
 function afterWrite() {
   followCursor();
+  scheduleBlinkUpdate();
+}
+
+function scheduleBlinkUpdate() {
   if (blinkUpdateQueued) return;
   blinkUpdateQueued = true;
   requestAnimationFrame(updateBlinkCovers);
@@ -326,6 +382,7 @@ function blinkRuns() {
 
 function updateBlinkCovers() {
   blinkUpdateQueued = false;
+  if (!term.element) return scheduleBlinkUpdate();
   const runs = blinkRuns();
   const key = JSON.stringify(runs);
   if (key === blinkRunsKey) return;
@@ -470,46 +527,6 @@ function showEnd(status) {
   restart.focus({ preventScroll: true });
 }
 
-// The module's bytes: written into the single-file page, or fetched beside the page.
-async function programBytes() {
-  if (typeof window.embeddedProgram === 'string') {
-    return Uint8Array.from(window.embeddedProgram, (c) => c.charCodeAt(0));
-  }
-  let response;
-  try {
-    response = await fetch(new URL('dopkod.wasm', import.meta.url));
-  } catch {
-    throw new StartFailure('Программа не запустилась: не удалось загрузить файл dopkod.wasm. ' +
-                           'Проверьте связь с сервером и обновите страницу.');
-  }
-  if (!response.ok) {
-    throw new StartFailure('Программа не запустилась: не удалось загрузить файл dopkod.wasm ' +
-                           `(ответ сервера: ${response.status}). Проверьте, что он лежит на ` +
-                           'сервере рядом с index.html, и обновите страницу.');
-  }
-  return response.arrayBuffer();
-}
-
-class StartFailure extends Error {}
-
-// The compiled module, whatever type the server gave the file.
-async function compileProgram() {
-  if (typeof WebAssembly !== 'object') {
-    throw new StartFailure('Программа не запустилась: этот браузер не выполняет WebAssembly ' +
-                           '(или оно отключено в его настройках). Откройте страницу в ' +
-                           'обновлённом браузере.');
-  }
-  const bytes = await programBytes();
-  try {
-    return await WebAssembly.compile(bytes);
-  } catch {
-    throw new StartFailure('Программа не запустилась: файл dopkod.wasm повреждён, или сервер ' +
-                           'прислал вместо него другой файл. Положите на сервер файл из сборки ' +
-                           'заново и обновите страницу.');
-  }
-}
-
-let compiled = null;
 let starting = false;
 
 // Starts a fresh instance of the program on a fresh screen: all its storage zero. Once per
@@ -520,7 +537,7 @@ async function startProgram() {
   delete ending.dataset.status;
   endingText.textContent = 'Программа работает.';
   clearBlinkCovers();
-  term.reset();
+  if (term.element) term.reset();  // a terminal not yet opened is fresh
   keys = [];
   running = true;
   showMotion();
@@ -553,17 +570,14 @@ ending.addEventListener('mousedown', (event) => {
   if (running) event.preventDefault();
 });
 
-term.open(screen);
-term.textarea.setAttribute('enterkeyhint', 'enter');
-term.textarea.setAttribute('autocomplete', 'off');
-showMotion();
+const folderRead = openDatabase().then((opened) => {
+  database = opened;
+  return readFolder();
+}).catch(() => {}).then(showFolder);
 
+// The terminal opens once the program has written its first screen, so that the frame after
+// the first shows the program's prompt.
 async function startPage() {
-  compiled = compileProgram();
-  compiled.catch(() => {});  // told below, once the folder is read
-  database = await openDatabase();
-  await readFolder().catch(() => {});
-  showFolder();
   try {
     await compiled;
   } catch (error) {
@@ -572,6 +586,11 @@ async function startPage() {
       : `Программа не запустилась: ${error.message}`);
     return;
   }
-  startProgram();
+  await startProgram();
+  term.open(screen);
+  term.textarea.setAttribute('enterkeyhint', 'enter');
+  term.textarea.setAttribute('autocomplete', 'off');
+  showMotion();
+  term.focus();
 }
 startPage();
