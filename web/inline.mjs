@@ -9,6 +9,7 @@
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { gzipSync } from 'node:zlib';
 
 // A module's text as an expression that runs it in a scope of its own and yields its exports
 // as an object ({ name: value }, `default` for the default export). Only the forms of export
@@ -38,30 +39,49 @@ export function inlineImports(script, readModule) {
     });
 }
 
-// Our own script and style without their comments, which are for their readers, not the
-// browser: whole-line comments and blank lines of the script, comments of the style sheet.
+// Our own script and style without what is there for their readers, not the browser: the
+// style sheet's comments, the script's whole-line comments and blank lines, and the indents
+// (our script has no text literal that runs over lines).
 export function withoutComments(text, kind) {
-  if (kind === 'css') return text.replace(/\/\*[^]*?\*\/\n?/g, '');
-  return text.split('\n').filter((line) => !/^\s*(\/\/.*)?$/.test(line)).join('\n') + '\n';
+  const lines = (kind === 'css' ? text.replace(/\/\*[^]*?\*\//g, '') : text).split('\n');
+  return lines.map((line) => line.trimStart())
+    .filter((line) => line !== '' && !line.startsWith('//')).join('\n') + '\n';
 }
 
-// The bytes as a JavaScript string literal of one character per byte, safe inside a script
-// element: the HTML parser changes NUL and CR, and "<" could start "</script".
-export function bytesAsStringLiteral(bytes) {
+// The bytes as a JavaScript string literal of one character per byte, each byte plus `shift`
+// (modulo 256); safe inside a script element: the HTML parser changes NUL and CR, and "<"
+// could start "</script".
+export function bytesAsStringLiteral(bytes, shift = 0) {
   const kEscapes = { 0: '\\x00', 10: '\\n', 13: '\\r', 34: '\\"', 60: '\\x3c', 92: '\\\\' };
   let text = '"';
-  for (const byte of bytes) text += kEscapes[byte] ?? String.fromCharCode(byte);
+  for (const byte of bytes) {
+    const code = (byte + shift) & 255;
+    text += kEscapes[code] ?? String.fromCharCode(code);
+  }
   return text + '"';
+}
+
+// The shift that makes the literal smallest once the page is compressed for the wire: the
+// characters from 128 on take two bytes of UTF-8, and a shift can move the module's commonest
+// high bytes below 128.
+function smallestShift(bytes) {
+  let best = { shift: 0, size: Infinity };
+  for (let shift = 0; shift < 256; ++shift) {
+    const size = gzipSync(bytesAsStringLiteral(bytes, shift)).length;
+    if (size < best.size) best = { shift, size };
+  }
+  return best.shift;
 }
 
 // A script that starts compiling the written-in module while the page's script is still being
 // read; `window.embeddedProgram` is the compiling's promise (null without WebAssembly).
-function compileEarly(literal) {
+function compileEarly(program) {
+  const shift = smallestShift(program);
   return `window.embeddedProgram = (() => {
   if (typeof WebAssembly !== 'object') return null;
-  const text = ${literal};
+  const text = ${bytesAsStringLiteral(program, shift)};
   const bytes = new Uint8Array(text.length);
-  for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+  for (let i = 0; i < text.length; ++i) bytes[i] = (text.charCodeAt(i) - ${shift}) & 255;
   const compiling = WebAssembly.compile(bytes);
   compiling.catch(() => {});  // told by the page's script
   return compiling;
@@ -80,7 +100,7 @@ export function singlePage(folder) {
   html = html.replace(/<link rel="stylesheet" href="([^"]+)">/g,
                       (_, name) => `<style>\n${name === 'page.css' ? readOwn(name, 'css') : read(name)}</style>`);
   const script = inlineImports(readOwn('page.js', 'js'), read);
-  const program = bytesAsStringLiteral(readFileSync(join(folder, 'dopkod.wasm')));
+  const program = readFileSync(join(folder, 'dopkod.wasm'));
   html = html.replace(/<script type="module" src="page\.js"[^>]*><\/script>/, () =>
     `<script>\n${compileEarly(program)}</script>\n<script type="module">\n${script}</script>`);
   if (/<script type="module" src=|<link rel="stylesheet" href=/.test(html)) {
