@@ -6,7 +6,8 @@
 // while the page waits for keys (Asyncify), so the program's code stays plain blocking
 // procedures. The break is the byte Ctrl-\ (the page sends it for Ctrl-Break too), as the
 // kernel takes it on a terminal: the keys typed before it are dropped, and the program is
-// told through BreakSignalled.
+// told through BreakSignalled. The file system's files are the page's too, and a close waits
+// in the same way until the browser's storage holds the file.
 #include <emscripten.h>
 
 #include "console/model/screen.h"
