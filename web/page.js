@@ -290,12 +290,14 @@ function showFolder() {
   const files = [...folder.entries()].sort((a, b) => a[1].saved - b[1].saved);
   fileList.replaceChildren(...files.map(([name, { bytes }]) => fileItem(name, bytes)));
   noReports.hidden = files.length > 0;
-  storageNote.hidden = !storageFull;
   storageNote.textContent = storageFull
     ? 'Хранилище браузера для этой страницы заполнено, и файл в него не поместился. ' +
       'Удалите ненужные отчёты кнопками «Удалить» или освободите место в настройках ' +
       'браузера (данные сайтов), затем начните заново.'
-    : '';
+    : database ? ''
+    : 'Браузер не даёт этой странице хранилища (так бывает в приватном окне): отчёты ' +
+      'пропадут, когда страница закроется. Скачайте нужные.';
+  storageNote.hidden = storageNote.textContent === '';
 }
 
 function fileItem(name, bytes) {

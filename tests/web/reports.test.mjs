@@ -108,3 +108,18 @@ test('a storage that refuses the report stops the program with 101 and says how 
                /Удалите ненужные отчёты/);
   await closePage(page);
 });
+
+test('without the browser\'s storage the report is still offered, and the page says it will not last', async () => {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.evaluateOnNewDocument(() => {
+    Object.defineProperty(window, 'indexedDB', { get() { throw new DOMException('denied', 'SecurityError'); } });
+  });
+  await page.goto(served.base);
+  await passOf57(page, 'отчёт.txt');
+  const reports = await savedReports(page);
+  assert.deepEqual(Buffer.from(reports[0].bytes), kReport57);
+  assert.match(await page.$eval('#storage-note', (e) => e.hidden ? '' : e.textContent),
+               /отчёты пропадут/);
+  await context.close();
+});
