@@ -39,10 +39,13 @@ const kTypes = {
 };
 
 // Serves `folder` as static files. `extra` maps a path (such as "/x.html") to its text, or to
-// null for a file that is missing; `types` overrides the content types by extension.
+// null for a file that is missing; `types` overrides the content types by extension. The
+// paths asked for are noted in `requests`, in order.
 export async function serveFolder(folder = pageFolder, extra = {}, types = {}) {
+  const requests = [];
   const server = createServer(async (request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    requests.push(path);
     const file = join(folder, normalize(path === '/' ? '/index.html' : path));
     try {
       if (extra[path] === null) throw new Error('missing');
@@ -56,7 +59,7 @@ export async function serveFolder(folder = pageFolder, extra = {}, types = {}) {
     }
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { server, base: `http://127.0.0.1:${server.address().port}/` };
+  return { server, requests, base: `http://127.0.0.1:${server.address().port}/` };
 }
 
 // Debian's Chromium, headless; without the sandbox only as root, where it cannot have one.

@@ -10,11 +10,21 @@ import {
 } from './browser.mjs';
 
 let browser;
+const servers = [];
+
+// Serves the page's folder as `serveFolder` does, closed at the end however the test went.
+async function serve(extra, types) {
+  const served = await serveFolder(pageFolder, extra, types);
+  servers.push(served.server);
+  return served;
+}
+
 before(async () => {
   browser = await launchBrowser();
 });
 after(async () => {
   await browser?.close();
+  for (const server of servers) server.close();
 });
 
 test('the page\'s folder holds the page\'s own files only', async () => {
@@ -51,13 +61,12 @@ test('a module that is missing, refused or not WebAssembly, and a folder opened 
     ['the glue missing', { '/dopkod.js': null }, /все файлы папки/],
   ];
   for (const [name, extra, message] of cases) {
-    const served = await serveFolder(pageFolder, extra);
+    const served = await serve(extra);
     const page = await openPage(browser, served.base, { waitForPrompt: false });
     const failure = await startFailure(page);
     assert.match(failure.text, message, name);
     assert.deepEqual([failure.role, failure.screenHidden], ['alert', true], name);
     await closePage(page);
-    served.server.close();
   }
   const page = await openPage(browser, pathToFileURL(pageFolder + 'index.html').href,
                               { waitForPrompt: false });
@@ -72,9 +81,11 @@ test('a module that is missing, refused or not WebAssembly, and a folder opened 
   await noWasm.close();
 });
 
-test('a server that types the .wasm as plain bytes still starts the program', async () => {
-  const served = await serveFolder(pageFolder, {}, { '.wasm': 'application/octet-stream' });
+test('a server that types the .wasm as plain bytes still starts the program, each file fetched once', async () => {
+  const served = await serve({}, { '.wasm': 'application/octet-stream' });
   const page = await openPage(browser, served.base);
+  // A preload hint that the page's own request does not match would fetch its file twice.
+  assert.deepEqual([...served.requests].sort(),
+    ['/', '/dopkod.js', '/dopkod.wasm', '/page.css', '/page.js', '/xterm.css', '/xterm.mjs']);
   await closePage(page);
-  served.server.close();
 });
