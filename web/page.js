@@ -577,8 +577,8 @@ const folderRead = openDatabase().then((opened) => {
   return readFolder();
 }).catch(() => {}).then(showFolder);
 
-// The terminal opens once the program has written its first screen, so that the frame after
-// the first shows the program's prompt.
+// The program starts before the terminal opens, so that its first screen follows the
+// terminal's first frame at once.
 async function startPage() {
   try {
     await compiled;
