@@ -1,27 +1,38 @@
-// The page's cost: what a learner's browser fetches (raw and gzip), how long the first prompt
-// takes against an empty terminal page in the same browser, and the program's memory after
-// one and after three passes. Run by bench/run-web on a built page (the web preset).
-import { readFile } from 'node:fs/promises';
+// The page's cost: the size of the single file a teacher hands out (raw and gzip) and of the
+// folder's files, how long the single file takes from the disk to its first prompt against an
+// empty terminal page from the disk in the same browser, and the program's memory after one
+// and after three passes. Run by bench/run-web on a built page (the web preset).
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { gzipSync } from 'node:zlib';
 import {
-  launchBrowser, pageFolder, serveFolder, typeLine, waitForText,
+  launchBrowser, pageFolder, singlePage, typeLine, waitForText,
 } from '../tests/web/browser.mjs';
+import { moduleAsExpression } from '../web/inline.mjs';
 
 const kFiles = ['index.html', 'page.css', 'page.js', 'dopkod.js', 'dopkod.wasm', 'xterm.mjs', 'xterm.css'];
-const kRuns = 7;
+const kRuns = 9;
 const kFirstPrompt = 'Введите два положительных целых десятичных числа:';
 const kClosing = 'Для выхода из программы нажмите Esc';
 
-// The yardstick: the same terminal library and screen, with no program, to its first frame.
-const kEmptyPage = `<!doctype html><meta charset="utf-8">
-<link rel="icon" href="data:,"><link rel="stylesheet" href="xterm.css">
+// The yardstick: the same terminal library and screen in one file, with no program, to its
+// first frame.
+async function emptyPage() {
+  const library = new URL('../node_modules/@xterm/xterm/', import.meta.url);
+  const css = await readFile(new URL('css/xterm.css', library), 'utf8');
+  const module = await readFile(new URL('lib/xterm.mjs', library), 'utf8');
+  return `<!doctype html><meta charset="utf-8">
+<link rel="icon" href="data:,"><style>${css}</style>
 <div id="screen"></div>
 <script type="module">
-import { Terminal } from './xterm.mjs';
+const { Terminal } = ${moduleAsExpression(module)};
 const term = new Terminal({ cols: 80, rows: 25, fontSize: 16, fontFamily: 'monospace' });
 term.onRender(() => { window.firstFrameMs ??= performance.now(); });
 term.open(document.getElementById('screen'));
 </script>`;
+}
 
 // Notes, from the page's start, when the terminal first renders a screen showing the prompt.
 function notePromptFrame(prompt) {
@@ -40,13 +51,9 @@ function notePromptFrame(prompt) {
   });
 }
 
-async function measureSizes() {
-  const rows = [];
-  for (const name of kFiles) {
-    const bytes = await readFile(pageFolder + name);
-    rows.push({ name, raw: bytes.length, gzip: gzipSync(bytes, { level: 9 }).length });
-  }
-  return rows;
+async function sizeOf(path) {
+  const bytes = await readFile(path);
+  return { raw: bytes.length, gzip: gzipSync(bytes, { level: 9 }).length };
 }
 
 function median(values) {
@@ -54,19 +61,20 @@ function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
-async function timeFirstFrames(browser, base) {
+// Both pages from the disk, one after the other in each round, each in a fresh tab.
+async function timeFirstFrames(browser, emptyAddress) {
   const prompt = [];
   const empty = [];
   for (let i = 0; i < kRuns; ++i) {
-    const emptyPage = await browser.newPage();
-    await emptyPage.goto(base + 'bench-empty.html');
-    await emptyPage.waitForFunction(() => window.firstFrameMs !== undefined);
-    empty.push(await emptyPage.evaluate(() => window.firstFrameMs));
-    await emptyPage.close();
+    const emptyTab = await browser.newPage();
+    await emptyTab.goto(emptyAddress);
+    await emptyTab.waitForFunction(() => window.firstFrameMs !== undefined);
+    empty.push(await emptyTab.evaluate(() => window.firstFrameMs));
+    await emptyTab.close();
 
     const page = await browser.newPage();
     await page.evaluateOnNewDocument(notePromptFrame, kFirstPrompt);
-    await page.goto(base);
+    await page.goto(singlePage);
     await page.waitForFunction(() => window.firstPromptMs !== undefined);
     prompt.push(await page.evaluate(() => window.firstPromptMs));
     await page.close();
@@ -84,9 +92,9 @@ async function onePass(page, name) {
   await waitForText(page, kClosing);
 }
 
-async function measureMemory(browser, base) {
+async function measureMemory(browser) {
   const page = await browser.newPage();
-  await page.goto(base);
+  await page.goto(singlePage);
   await waitForText(page, kFirstPrompt);
   await onePass(page, 'report.txt');
   const afterOne = await programMemory(page);
@@ -101,30 +109,36 @@ async function measureMemory(browser, base) {
   return { afterOne, afterThree };
 }
 
-const kb = (n) => `${(n / 1024).toFixed(1)} KB`;
+const kb = (n) => `${(n / 1000).toFixed(1)} KB`;
 
-const { server, base } = await serveFolder(pageFolder, { '/bench-empty.html': kEmptyPage });
+const scratch = await mkdtemp(join(tmpdir(), 'dopkod-bench-'));
+const emptyFile = join(scratch, 'empty.html');
+await writeFile(emptyFile, await emptyPage());
 const browser = await launchBrowser();
 try {
-  const sizes = await measureSizes();
-  console.log('Transfer size:');
-  for (const { name, raw, gzip } of sizes) {
-    console.log(`  ${name.padEnd(12)} ${kb(raw).padStart(10)} raw ${kb(gzip).padStart(10)} gzip`);
+  const single = await sizeOf(new URL(singlePage));
+  console.log(`Single file dopkod.html: ${kb(single.raw)} raw, ${kb(single.gzip)} gzip ` +
+              '(target: at most 130 KB gzip)');
+  console.log('The folder\'s files:');
+  let gzip = 0;
+  for (const name of kFiles) {
+    const size = await sizeOf(pageFolder + name);
+    gzip += size.gzip;
+    console.log(`  ${name.padEnd(12)} ${kb(size.raw).padStart(10)} raw ${kb(size.gzip).padStart(10)} gzip`);
   }
-  const raw = sizes.reduce((sum, r) => sum + r.raw, 0);
-  const gzip = sizes.reduce((sum, r) => sum + r.gzip, 0);
-  console.log(`  ${'all'.padEnd(12)} ${kb(raw).padStart(10)} raw ${kb(gzip).padStart(10)} gzip (target: under 400 KB gzip)`);
+  console.log(`  ${'all'.padEnd(12)} ${''.padStart(14)} ${kb(gzip).padStart(10)} gzip`);
 
-  const times = await timeFirstFrames(browser, base);
-  console.log(`First prompt on the screen: ${times.prompt.toFixed(1)} ms; ` +
-              `an empty terminal page's first frame: ${times.empty.toFixed(1)} ms ` +
-              `(medians of ${kRuns}); ratio ${(times.prompt / times.empty).toFixed(2)} (target: within 1.5)`);
+  const times = await timeFirstFrames(browser, pathToFileURL(emptyFile).href);
+  console.log(`From the disk: first prompt ${times.prompt.toFixed(1)} ms; ` +
+              `an empty terminal page's first frame ${times.empty.toFixed(1)} ms ` +
+              `(medians of ${kRuns}, alternated); ratio ${(times.prompt / times.empty).toFixed(2)} ` +
+              '(target: at most 1.3)');
 
-  const { afterOne, afterThree } = await measureMemory(browser, base);
+  const { afterOne, afterThree } = await measureMemory(browser);
   console.log(`Module memory after one pass: ${kb(afterOne.memory)}, heap top ${afterOne.heapTop}; ` +
               `after three: ${kb(afterThree.memory)}, heap top ${afterThree.heapTop} ` +
-              `(target: the same)`);
+              '(target: the same)');
 } finally {
   await browser.close();
-  server.close();
+  await rm(scratch, { recursive: true, force: true });
 }

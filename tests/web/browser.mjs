@@ -1,11 +1,34 @@
-// What the browser tests and the benchmark share: the built page served on 127.0.0.1 at a
-// random port, and a headless Chromium driven by puppeteer-core.
+// What the browser tests and the benchmark share: the built page (its folder served on
+// 127.0.0.1 at a random port, or its single file opened from the disk), a headless Chromium
+// driven by puppeteer-core, the golden files, and the steps of the program's dialogue.
 import { createServer } from 'node:http';
+import { readFileSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize } from 'node:path';
 import puppeteer from 'puppeteer-core';
 
-export const pageFolder = new URL('../../build-web/web/', import.meta.url).pathname;
+// Where the web build puts the page: its folder, and the single file beside it.
+export const pageFolder = new URL('../../build-web/page/', import.meta.url).pathname;
+export const singlePage = new URL('../../build-web/dopkod.html', import.meta.url).href;
+
+export function readFixture(name) {
+  return readFileSync(new URL(`../fixtures/${name}`, import.meta.url));
+}
+
+// The golden files' lines, each split at its tab.
+function fixtureFields(name) {
+  return readFixture(name).toString('utf8').split('\n').filter(Boolean)
+    .map((line) => [line.slice(0, line.indexOf('\t')), line.slice(line.indexOf('\t') + 1)]);
+}
+
+// The program's prompts and messages by name, as the screen shows them (blanks after them
+// aside).
+export const kPrompts = Object.fromEntries(
+  fixtureFields('prompts.txt').map(([name, text]) => [name, text.trimEnd()]));
+// Both demonstrations of 5 7 and -5 -7: each row's text and the PC colour of its first
+// character.
+export const kRows57 = fixtureFields('rows-5-7.txt').map(([colour, text]) => [text, Number(colour)]);
+export const kReport57 = readFixture('report-5-7.txt');
 
 const kTypes = {
   '.html': 'text/html; charset=utf-8',
@@ -15,15 +38,20 @@ const kTypes = {
   '.wasm': 'application/wasm',
 };
 
-// Serves `folder` as static files, and `extra` (a path, such as "/x.html", to its text);
-// resolves to the server and its base address.
-export async function serveFolder(folder = pageFolder, extra = {}) {
+// Serves `folder` as static files. `extra` maps a path (such as "/x.html") to its text, or to
+// null for a file that is missing; `types` overrides the content types by extension. The
+// paths asked for are noted in `requests`, in order.
+export async function serveFolder(folder = pageFolder, extra = {}, types = {}) {
+  const requests = [];
   const server = createServer(async (request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    requests.push(path);
     const file = join(folder, normalize(path === '/' ? '/index.html' : path));
     try {
+      if (extra[path] === null) throw new Error('missing');
       const body = path in extra ? extra[path] : await readFile(file);
-      response.writeHead(200, { 'Content-Type': kTypes[extname(file)] ?? 'application/octet-stream' });
+      const type = types[extname(file)] ?? kTypes[extname(file)] ?? 'application/octet-stream';
+      response.writeHead(200, { 'Content-Type': type });
       response.end(body);
     } catch {
       response.writeHead(404);
@@ -31,16 +59,33 @@ export async function serveFolder(folder = pageFolder, extra = {}) {
     }
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { server, base: `http://127.0.0.1:${server.address().port}/` };
+  return { server, requests, base: `http://127.0.0.1:${server.address().port}/` };
 }
 
-// Debian's Chromium, headless; without the sandbox, since CI runs as root.
+// Debian's Chromium, headless; without the sandbox only as root, where it cannot have one.
 export function launchBrowser() {
+  const root = process.getuid?.() === 0;
   return puppeteer.launch({
     executablePath: '/usr/bin/chromium',
     headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage'],
+    args: [...(root ? ['--no-sandbox'] : []), '--disable-gpu', '--disable-dev-shm-usage'],
   });
+}
+
+// A tab in a browser context of its own (its own storage), at `address`, once the program
+// shows its first prompt (unless `waitForPrompt` is false).
+export async function openPage(browser, address, { viewport, waitForPrompt = true, context } = {}) {
+  const own = context ?? await browser.createBrowserContext();
+  const page = await own.newPage();
+  if (viewport) await page.setViewport(viewport);
+  await page.goto(address);
+  if (waitForPrompt) await waitForText(page, kPrompts.first);
+  return page;
+}
+
+// Closes the tab with its context.
+export async function closePage(page) {
+  await page.browserContext().close();
 }
 
 // The screen's rows as text, trailing blanks kept.
@@ -58,8 +103,8 @@ export function screenRows(page) {
 // Waits until some row of the screen contains `text`.
 export function waitForText(page, text) {
   return page.waitForFunction((wanted) => {
-    const buffer = window.term.buffer.active;
-    for (let y = 0; y < window.term.rows; ++y) {
+    const buffer = window.term?.buffer.active;
+    for (let y = 0; buffer && y < window.term.rows; ++y) {
       if (buffer.getLine(buffer.baseY + y).translateToString(true).includes(wanted)) return true;
     }
     return false;
@@ -69,4 +114,45 @@ export function waitForText(page, text) {
 // Types a line as the terminal would send it (the characters, then Enter).
 export async function typeLine(page, text) {
   await page.evaluate((t) => window.term.input(t + '\r'), text);
+}
+
+export async function answer(page, prompt, line) {
+  await waitForText(page, prompt);
+  await typeLine(page, line);
+}
+
+// One pass with 5 7 and -5 -7, saved to `name` (not saved when `name` is null), to its
+// closing prompt.
+export async function passOf57(page, name) {
+  await answer(page, kPrompts.first, '5 7');
+  await answer(page, kPrompts.second, '-5 -7');
+  await answer(page, kPrompts.save, name === null ? '2' : '1');
+  if (name !== null) await answer(page, kPrompts.name, name);
+  await waitForText(page, kPrompts.closing);
+}
+
+// Enter at the closing prompt, and the next pass's first prompt on a cleared screen.
+export async function nextPass(page) {
+  await page.evaluate(() => window.term.input('\r'));
+  await page.waitForFunction((first, closing) => {
+    const buffer = window.term.buffer.active;
+    const rows = [];
+    for (let y = 0; y < window.term.rows; ++y) rows.push(buffer.getLine(y).translateToString(true));
+    return rows[0].startsWith(first) && !rows.some((row) => row.includes(closing));
+  }, { timeout: 15000 }, kPrompts.first, kPrompts.closing);
+}
+
+// Waits for the end of the program as the page shows it.
+export async function waitForEnd(page) {
+  await page.waitForSelector('#ending[data-status]', { timeout: 15000 });
+  return page.$eval('#ending', (e) => ({ status: Number(e.dataset.status), text: e.textContent }));
+}
+
+// The saved reports the page lists: name, size shown, and the bytes behind the download.
+export function savedReports(page) {
+  return page.$$eval('#files a', (links) => Promise.all(links.map(async (a) => ({
+    name: a.download,
+    size: Number(a.dataset.size),
+    bytes: Array.from(new Uint8Array(await (await fetch(a.href)).arrayBuffer())),
+  }))));
 }

@@ -3,31 +3,19 @@
 // page offers it, and the end of the program as the page shows it.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
-import { launchBrowser, screenRows, serveFolder, typeLine, waitForText } from './browser.mjs';
+import {
+  answer, closePage, kPrompts, kReport57, kRows57, launchBrowser, openPage as openTab,
+  screenRows, serveFolder, typeLine, waitForEnd, waitForText,
+} from './browser.mjs';
 
-const kFirstPrompt = 'Введите два положительных целых десятичных числа:';
-const kSecondPrompt = 'Введите два отрицательных целых десятичных числа:';
-const kSaveQuestion = 'Сохранить результаты в текстовый файл? 1-Да, 2-Нет';
-const kNamePrompt = 'Введите путь и имя файла желательно с расширением txt!';
-const kClosing = 'Для выхода из программы нажмите Esc';
+const kFirstPrompt = kPrompts.first;
+const kSecondPrompt = kPrompts.second;
+const kSaveQuestion = kPrompts.save;
+const kNamePrompt = kPrompts.name;
+const kClosing = kPrompts.closing;
 
-// Both demonstrations of 5 7 and -5 -7, each row with the PC colour of its first character.
-const kStage57 = [
-  ['  Число    5 в дополнительном коде:', 12],
-  ['00000000000000000000000000000101  Число    7 в дополнительном коде:', 12],
-  ['00000000000000000000000000000111       5 + 7 =', 12],
-  ['00000000000000000000000000001100  В десятичной системе 5 + 7 =   12', 12],
-  ['  Число   -5 в дополнительном коде:', 12],
-  ['11111111111111111111111111111011  Число   -7 в дополнительном коде:', 12],
-  ['11111111111111111111111111111001      -5 + -7 =', 12],
-  ['11111111111111111111111111110100  В десятичной системе -5 + -7 =  -12', 12],
-];
-const kClosingRows = [
-  ['', 14],
-  ['Для повторного запуска программы нажмите Enter', 14],
-  [kClosing, 14],
-];
+const kStage57 = kRows57;
+const kClosingRows = [['', 14], [kPrompts.restart, 14], [kClosing, 14]];
 
 let served;
 let browser;
@@ -42,17 +30,8 @@ after(async () => {
   served?.server.close();
 });
 
-async function openPage(viewport) {
-  const page = await browser.newPage();
-  if (viewport) await page.setViewport(viewport);
-  await page.goto(served.base);
-  await waitForText(page, kFirstPrompt);
-  return page;
-}
-
-async function answer(page, prompt, line) {
-  await waitForText(page, prompt);
-  await typeLine(page, line);
+function openPage(viewport) {
+  return openTab(browser, served.base, { viewport });
 }
 
 // Cell facts at 1-based column and row: the PC colours of the foreground and the background
@@ -104,11 +83,6 @@ function waitForRow(page, row, text) {
     window.term.buffer.active.getLine(y).translateToString().trimEnd() === wanted, {}, row - 1, text);
 }
 
-async function waitForEnd(page) {
-  await page.waitForSelector('#ending:not([hidden])', { timeout: 15000 });
-  return page.$eval('#ending', (e) => ({ status: Number(e.dataset.status), text: e.textContent }));
-}
-
 test('the worked pass: the saving pass\'s 22 rows, the blinking warning, the report to download', async () => {
   const page = await openPage();
   await answer(page, kFirstPrompt, '5 7');
@@ -140,14 +114,13 @@ test('the worked pass: the saving pass\'s 22 rows, the blinking warning, the rep
   assert.deepEqual(link, { name: 'отчёт.txt', size: '158' });
   const bytes = await page.$eval('#files a', async (a) =>
     Array.from(new Uint8Array(await (await fetch(a.href)).arrayBuffer())));
-  const expected = await readFile(new URL('../fixtures/report-5-7.txt', import.meta.url));
-  assert.deepEqual(Buffer.from(bytes), expected);
+  assert.deepEqual(Buffer.from(bytes), kReport57);
 
   await page.evaluate(() => window.term.input('\x1b'));
   const end = await waitForEnd(page);
   assert.equal(end.status, 0);
   assert.match(end.text, /код 0/);
-  await page.close();
+  await closePage(page);
 });
 
 test('a rejection pass, the 18 rows of a pass without saving, and Enter for a new pass', async () => {
@@ -182,8 +155,8 @@ test('a rejection pass, the 18 rows of a pass without saving, and Enter for a ne
   }, {}, kClosing);
   await expectRows(page, [[kFirstPrompt, 10], ...Array(24).fill(['', 0])]);
   assert.equal((await cellAt(page, 60, 20)).background, 0);
-  assert.equal(await page.$eval('#ending', (e) => e.hidden), true, 'still running');
-  await page.close();
+  assert.equal(await page.$eval('#ending', (e) => 'status' in e.dataset), false, 'still running');
+  await closePage(page);
 });
 
 test('the break, by Ctrl-\\ and by Ctrl-Break, ends with status 255; the page starts afresh', async () => {
@@ -210,7 +183,7 @@ test('the break, by Ctrl-\\ and by Ctrl-Break, ends with status 255; the page st
     assert.deepEqual(fresh.slice(1).map((r) => r.trim()), Array(24).fill(''), 'a fresh screen');
     assert.equal((await cellAt(page, 1, 1)).foreground, 10);
   }
-  await page.close();
+  await closePage(page);
 });
 
 test('a run-time error shows its message on the screen and its code on the page', async () => {
@@ -231,27 +204,47 @@ test('a run-time error shows its message on the screen and its code on the page'
     await page.click('#restart');
     await waitForText(page, kFirstPrompt);
   }
-  await page.close();
+  await closePage(page);
 });
 
-test('on a phone: the screen fits the width and the touch keys type Backspace, Esc, Enter and the break', async () => {
-  const page = await openPage({ width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 });
-  const fit = await page.$eval('.xterm-screen', (e) => e.getBoundingClientRect().right);
-  assert.ok(fit <= 390, `the screen's right edge at ${fit}`);
-  assert.ok(await page.$eval('#touch-keys', (e) => e.getBoundingClientRect().height > 0), 'keys shown');
+// Whether the cursor's cell lies inside the visible part of the screen's box.
+function cursorInView(page) {
+  return page.evaluate(() => {
+    const box = document.getElementById('screen-box').getBoundingClientRect();
+    const cells = document.querySelector('.xterm-screen').getBoundingClientRect();
+    const buffer = window.term.buffer.active;
+    const x = cells.left + (buffer.cursorX + 0.5) * (cells.width / window.term.cols);
+    const y = cells.top + (buffer.cursorY + 0.5) * (cells.height / window.term.rows);
+    return x >= box.left && x <= box.right && y >= box.top && y <= box.bottom;
+  });
+}
 
-  await page.evaluate(() => window.term.input('5 78'));
-  await waitForRow(page, 2, '5 78');
+test('on a phone: the screen\'s box fits, follows the cursor, and the touch keys type Backspace, Esc, Enter and the break', async () => {
+  const page = await openPage({ width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 });
+  const box = await page.$eval('#screen-box', (e) => e.getBoundingClientRect().right);
+  assert.ok(box <= 390, `the screen's box's right edge at ${box}`);
+  assert.ok(await page.$eval('#touch-keys', (e) => e.getBoundingClientRect().height > 0), 'keys shown');
+  assert.deepEqual(await page.$eval('.xterm-helper-textarea', (e) =>
+    ['enterkeyhint', 'autocorrect', 'autocapitalize'].map((name) => e.getAttribute(name))),
+  ['enter', 'off', 'off']);
+
+  // A line longer than the phone is wide: the box follows the cursor there and back.
+  const long = '1'.repeat(70);
+  await page.evaluate((line) => window.term.input(line), long);
+  await waitForRow(page, 2, long);
+  assert.ok(await page.$eval('#screen-box', (e) => e.scrollLeft > 0), 'scrolled to the cursor');
+  assert.ok(await cursorInView(page), 'the cursor in view at the line\'s end');
   await page.tap('button[data-key="backspace"]');
-  await waitForRow(page, 2, '5 7');
+  await waitForRow(page, 2, long.slice(1));
   await page.tap('button[data-key="esc"]');
   await waitForRow(page, 2, '');
+  assert.ok(await cursorInView(page), 'the cursor in view back in column 1');
   await page.evaluate(() => window.term.input('5 7'));
   await page.tap('button[data-key="enter"]');
   await waitForText(page, kSecondPrompt);
   await page.tap('button[data-key="break"]');
   assert.equal((await waitForEnd(page)).status, 255);
-  await page.close();
+  await closePage(page);
 });
 
 test('the keyboard alone: Tab leaves the terminal for the screen-reader switch and comes back', async () => {
@@ -268,7 +261,7 @@ test('the keyboard alone: Tab leaves the terminal for the screen-reader switch a
   assert.equal(await focused(), 'xterm-helper-textarea');
   await page.keyboard.type('5 7\r');
   await waitForText(page, kSecondPrompt);
-  await page.close();
+  await closePage(page);
 });
 
 test('an empty file name sends the records to the screen and offers no file', async () => {
@@ -282,5 +275,5 @@ test('an empty file name sends the records to the screen and offers no file', as
   assert.ok(screen.includes('1-ая суммa:5+7=00000000000000000000000000001100'), screen);
   assert.ok(screen.includes('2-ая сумма:-5+-7=111111111111111111111111111101'), screen);
   assert.equal(await page.$$eval('#files a', (links) => links.length), 0);
-  await page.close();
+  await closePage(page);
 });

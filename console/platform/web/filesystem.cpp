@@ -1,9 +1,9 @@
-// The file system in a web browser: one folder, the current one, held in memory for the
-// page's lifetime; standard output is the page's terminal. Each close of a file hands its
-// bytes to the page, which offers them for download.
+// The file system in a web browser: one folder, the current one, whose files the page keeps
+// in the browser's storage, so that a report outlives the run and the page; standard output
+// is the page's terminal.
 //
-// The folder has room for a fixed number of files of a fixed size, in static storage; past
-// that the disk is full.
+// The page holds the files' bytes, so their number and size are bounded by the storage the
+// browser grants the page alone: where it refuses a file, the disk is full.
 #include "console/platform/filesystem.h"
 
 #include <cerrno>
@@ -14,20 +14,9 @@
 namespace console {
 namespace {
 
-constexpr int kMaxFiles = 16;
-constexpr int kFileCapacity = 4096;
 constexpr int kMaxPathBytes = 256;
 constexpr FileHandle kStandardOutput = 1;
-constexpr FileHandle kFirstFileHandle = 3;  // a file's handle is this plus its place
-
-struct MemoryFile {
-  bool exists;
-  char name[kMaxPathBytes];
-  int size;
-  uint8_t bytes[kFileCapacity];
-};
-
-MemoryFile files[kMaxFiles];
+constexpr FileHandle kFirstFileHandle = 3;  // a file's handle is this plus the page's number
 
 // The path's place in the one folder: leading "./" name the folder itself. 0 when the path
 // names a file there, else the error: any other folder is missing, and a path that names a
@@ -43,47 +32,34 @@ SystemError FileNameOf(const char* path, const char*& name) {
   return 0;
 }
 
-int FindFile(const char* name) {
-  for (int i = 0; i < kMaxFiles; ++i)
-    if (files[i].exists && std::strcmp(files[i].name, name) == 0) return i;
-  return -1;
-}
-
-int NewFile(const char* name) {
-  for (int i = 0; i < kMaxFiles; ++i) {
-    if (files[i].exists) continue;
-    files[i].exists = true;
-    std::strcpy(files[i].name, name);
-    files[i].size = 0;
-    return i;
+SystemError ErrorOf(PageStoreResult result) {
+  switch (result) {
+    case PageStoreResult::Stored:
+      return 0;
+    case PageStoreResult::StorageFull:
+      return ENOSPC;
+    case PageStoreResult::NotOpen:
+      return EBADF;
+    case PageStoreResult::Failed:
+      break;
   }
-  return -1;
-}
-
-MemoryFile* FileOf(FileHandle handle) {
-  int place = handle - kFirstFileHandle;
-  if (place < 0 || place >= kMaxFiles || !files[place].exists) return nullptr;
-  return &files[place];
+  return EIO;
 }
 
 struct WebFileSystem final : FileSystem {
   SystemError Create(const char* path, FileHandle& handle) override {
     const char* name = nullptr;
     if (SystemError error = FileNameOf(path, name); error != 0) return error;
-    int place = FindFile(name);
-    if (place < 0) place = NewFile(name);
-    if (place < 0) return ENOSPC;
-    files[place].size = 0;
-    handle = kFirstFileHandle + place;
+    handle = kFirstFileHandle + CreatePageFile(name);
     return 0;
   }
 
   SystemError OpenForAppend(const char* path, FileHandle& handle) override {
     const char* name = nullptr;
     if (SystemError error = FileNameOf(path, name); error != 0) return error;
-    int place = FindFile(name);
-    if (place < 0) return ENOENT;
-    handle = kFirstFileHandle + place;
+    int number = OpenPageFile(name);
+    if (number < 0) return ENOENT;
+    handle = kFirstFileHandle + number;
     return 0;
   }
 
@@ -91,22 +67,19 @@ struct WebFileSystem final : FileSystem {
     written = 0;
     if (handle == kStandardOutput) {
       ShowOnPage(bytes, count);
-      written = count;
-      return 0;
+    } else if (handle >= kFirstFileHandle) {
+      AppendToPageFile(handle - kFirstFileHandle, bytes, count);
+    } else {
+      return EBADF;
     }
-    MemoryFile* file = FileOf(handle);
-    if (file == nullptr) return EBADF;
-    written = count < kFileCapacity - file->size ? count : kFileCapacity - file->size;
-    std::memcpy(file->bytes + file->size, bytes, static_cast<size_t>(written));
-    file->size += written;
+    written = count;
     return 0;
   }
 
+  // The bytes reach the browser's storage here, at the latest; its refusal is the close's.
   SystemError Close(FileHandle handle) override {
-    MemoryFile* file = FileOf(handle);
-    if (file == nullptr) return EBADF;
-    OfferFileOnPage(file->name, file->bytes, file->size);
-    return 0;
+    if (handle < kFirstFileHandle) return EBADF;
+    return ErrorOf(ClosePageFile(handle - kFirstFileHandle));
   }
 
   FileKind KindOf(FileHandle handle) override {

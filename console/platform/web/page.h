@@ -1,5 +1,5 @@
 // The page's side of the browser platform, as the browser file system needs it. Defined in
-// terminal_web.cpp, the one file that talks to the page.
+// terminal.cpp, the one file that talks to the page.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +9,21 @@ namespace console {
 // Puts the bytes on the page's terminal at once, as a terminal's output stream would.
 void ShowOnPage(const uint8_t* bytes, int count);
 
-// Tells the page that the file `name` was closed holding these bytes, so that it can offer
-// them for download.
-void OfferFileOnPage(const char* name, const uint8_t* bytes, int count);
+// Creates the file `name` in the page's folder, or empties it, and opens it for writing;
+// returns the open file's number.
+int CreatePageFile(const char* name);
+
+// Opens the page's existing file `name` for writing at its end; returns the open file's
+// number, or -1 when there is no such file.
+int OpenPageFile(const char* name);
+
+// Adds the bytes at the end of the open file `number`.
+void AppendToPageFile(int number, const uint8_t* bytes, int count);
+
+// What keeping a closed file in the browser's storage came to.
+enum class PageStoreResult : int { Stored = 0, StorageFull = 1, Failed = 2, NotOpen = 3 };
+
+// Closes the open file `number` and waits until the browser's storage holds its bytes.
+PageStoreResult ClosePageFile(int number);
 
 }  // namespace console

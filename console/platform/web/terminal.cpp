@@ -6,7 +6,8 @@
 // while the page waits for keys (Asyncify), so the program's code stays plain blocking
 // procedures. The break is the byte Ctrl-\ (the page sends it for Ctrl-Break too), as the
 // kernel takes it on a terminal: the keys typed before it are dropped, and the program is
-// told through BreakSignalled.
+// told through BreakSignalled. The file system's files are the page's too, and a close waits
+// in the same way until the browser's storage holds the file.
 #include <emscripten.h>
 
 #include "console/model/screen.h"
@@ -31,17 +32,38 @@ EM_JS(void, WritePage, (const uint8_t* bytes, int count),
 // page.dropKeys(): forgets the keys typed and not yet read.
 EM_JS(void, DropPageKeys, (), { Module.page.dropKeys(); });
 
-// page.offerFile(name, bytes): the file `name` was closed with these bytes; the array is the
-// page's to keep.
-EM_JS(void, OfferPageFile, (const char* name, const uint8_t* bytes, int count),
-      { Module.page.offerFile(UTF8ToString(name), HEAPU8.slice(bytes, bytes + count)); });
+// page.readerMode(): whether a screen reader reads the terminal aloud (the page's reader mode).
+EM_JS(int, PageReadsAloud, (), { return Module.page.readerMode() ? 1 : 0; });
+
+// page.createFile(name): creates or empties the file `name` and opens it; its number.
+EM_JS(int, CreatePageFileJs, (const char* name),
+      { return Module.page.createFile(UTF8ToString(name)); });
+
+// page.openFile(name): opens the existing file `name` at its end; its number, or -1.
+EM_JS(int, OpenPageFileJs, (const char* name),
+      { return Module.page.openFile(UTF8ToString(name)); });
+
+// page.appendToFile(number, bytes): adds the bytes to the open file; the array is the page's.
+EM_JS(void, AppendToPageFileJs, (int number, const uint8_t* bytes, int count),
+      { Module.page.appendToFile(number, HEAPU8.slice(bytes, bytes + count)); });
+
+// page.closeFile(number): a promise of 0 once the browser's storage holds the closed file,
+// 1 when the storage is full, 2 when it failed otherwise, 3 when the file was not open.
+EM_ASYNC_JS(int, ClosePageFileJs, (int number), { return await Module.page.closeFile(number); });
 
 namespace console {
 namespace {
 
 // The page's terminal understands every sequence of the usual table: it keeps the background
-// of an erase, has scroll regions, and shows blinking text through the page.
-constexpr const OutputCapabilities& kPageTerminal = kEcma48Terminal;
+// of an erase, has scroll regions, and shows blinking text through the page. While a screen
+// reader reads it, blanks are written as blanks, not skipped by cursor-forward, since only
+// the characters written are read aloud. The page switches that mode at any time, so the
+// table follows it at each read, before the output that answers a key.
+OutputCapabilities pageTerminal = kEcma48Terminal;
+
+void FollowReaderMode() {
+  pageTerminal.cursorForward = PageReadsAloud() == 0;
+}
 
 constexpr uint8_t kBreakCharacter = 0x1C;  // Ctrl-backslash
 
@@ -53,7 +75,7 @@ struct PageTerminal {
 
 PageTerminal t;
 
-void WriteText(const char* text) {
+void WritePageText(const char* text) {
   int n = 0;
   while (text[n] != '\0') ++n;
   WritePage(reinterpret_cast<const uint8_t*>(text), n);
@@ -69,6 +91,7 @@ bool HoldsBreak(const uint8_t* bytes, int count) {
 struct PageDevice final : Device {
   int ReadInput(uint8_t* buffer, int capacity, int timeoutMs) override {
     int n = ReadPageKeys(buffer, capacity, timeoutMs);
+    FollowReaderMode();
     if (!HoldsBreak(buffer, n)) return n;
     t.breakPending = true;
     return kInterrupted;
@@ -93,9 +116,9 @@ struct PageDevice final : Device {
   void Release() override {
     if (!t.active) return;
     t.active = false;
-    WriteText(kPageTerminal.attributesOff);
-    WriteText(kPageTerminal.autowrapOn);
-    if (t.freshLineOwed) WriteText("\r\n");
+    WritePageText(pageTerminal.attributesOff);
+    WritePageText(pageTerminal.autowrapOn);
+    if (t.freshLineOwed) WritePageText("\r\n");
     t.freshLineOwed = false;
   }
 };
@@ -108,12 +131,25 @@ void ShowOnPage(const uint8_t* bytes, int count) {
   WritePage(bytes, count);
 }
 
-void OfferFileOnPage(const char* name, const uint8_t* bytes, int count) {
-  OfferPageFile(name, bytes, count);
+int CreatePageFile(const char* name) {
+  return CreatePageFileJs(name);
+}
+
+int OpenPageFile(const char* name) {
+  return OpenPageFileJs(name);
+}
+
+void AppendToPageFile(int number, const uint8_t* bytes, int count) {
+  AppendToPageFileJs(number, bytes, count);
+}
+
+PageStoreResult ClosePageFile(int number) {
+  return static_cast<PageStoreResult>(ClosePageFileJs(number));
 }
 
 TerminalFacts OpenTerminal() {
-  WriteText(kPageTerminal.autowrapOff);
+  FollowReaderMode();
+  WritePageText(pageTerminal.autowrapOff);
   t.active = true;
   return {.device = &device,
           .style = OutputStyle::Drawn,
@@ -121,7 +157,7 @@ TerminalFacts OpenTerminal() {
           .rows = kDefaultRows,
           .codeset = "UTF-8",
           .standardOutputIsConsole = true,  // the page's one screen shows both
-          .capabilities = &kPageTerminal};
+          .capabilities = &pageTerminal};
 }
 
 }  // namespace console

@@ -1,0 +1,214 @@
+// The page for every reader and every screen: zoom and the user's font size, narrow phones,
+// the restart however fast the clicks, focus, screen readers, motion, and copying.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  answer, closePage, kPrompts, kRows57, launchBrowser, openPage, passOf57, serveFolder,
+  waitForEnd, waitForText,
+} from './browser.mjs';
+
+let served;
+let browser;
+before(async () => {
+  served = await serveFolder();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  served?.server.close();
+});
+
+// The character cell's size in CSS pixels, as the screen's cells lie on the page.
+function cellSize(page) {
+  return page.$eval('.xterm-screen', (e) => {
+    const box = e.getBoundingClientRect();
+    return { width: box.width / window.term.cols, height: box.height / window.term.rows };
+  });
+}
+
+test('zoom keeps the cell\'s CSS size, the user\'s font size enlarges it, and a narrow window scrolls the screen\'s box', async () => {
+  const plain = await openPage(browser, served.base, { viewport: { width: 1280, height: 800 } });
+  const normal = await cellSize(plain);
+  await closePage(plain);
+
+  // Zoom at 200%: the window's CSS width halves and its device pixel ratio doubles.
+  const zoomed = await openPage(browser, served.base,
+                                { viewport: { width: 640, height: 400, deviceScaleFactor: 2 } });
+  assert.deepEqual(await cellSize(zoomed), normal, 'at 200%');
+  const box = await zoomed.$eval('#screen-box', (e) =>
+    ({ right: e.getBoundingClientRect().right, scrolls: e.scrollWidth > e.clientWidth }));
+  assert.ok(box.right <= 640 && box.scrolls, `the box fits the window and scrolls: ${JSON.stringify(box)}`);
+  assert.ok(await zoomed.evaluate(() => document.documentElement.scrollWidth <= 640), 'no page-wide scroll');
+  await closePage(zoomed);
+
+  const context = await browser.createBrowserContext();
+  const large = await context.newPage();
+  const session = await large.createCDPSession();
+  await session.send('Page.enable');
+  await session.send('Page.setFontSizes', { fontSizes: { standard: 24 } });
+  await large.goto(served.base);
+  await waitForText(large, kPrompts.first);
+  const bigger = await cellSize(large);
+  assert.ok(bigger.height > normal.height * 1.3, `24px text: ${bigger.height} against ${normal.height}`);
+  await context.close();
+});
+
+test('the touch keys fit narrow phones, each at least 24 by 24', async () => {
+  for (const width of [320, 360, 375, 412]) {
+    const page = await openPage(browser, served.base, {
+      viewport: { width, height: 740, isMobile: true, hasTouch: true, deviceScaleFactor: 2 },
+    });
+    const boxes = await page.$$eval('#touch-keys button', (buttons) =>
+      buttons.map((b) => b.getBoundingClientRect().toJSON()));
+    assert.equal(boxes.length, 4);
+    for (const box of boxes) {
+      assert.ok(box.left >= 0 && box.right <= width, `${width}: ${JSON.stringify(box)}`);
+      assert.ok(box.width >= 24 && box.height >= 24, `${width}: ${JSON.stringify(box)}`);
+    }
+    assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= innerWidth),
+              `${width}: no page-wide scroll`);
+    await closePage(page);
+  }
+});
+
+function focusedElement(page) {
+  return page.evaluate(() => document.activeElement.id || document.activeElement.className);
+}
+
+test('two clicks 120 ms apart on the restart button start one pass, and the keys reach it', async () => {
+  const page = await openPage(browser, served.base, { viewport: { width: 1280, height: 800 } });
+  await page.evaluate(() => window.term.input('\x1c'));
+  await waitForEnd(page);
+  const reader = await page.$eval('#reader-mode', (e) => e.checked);
+  const button = await page.$eval('#restart', (e) => {
+    const box = e.getBoundingClientRect();
+    return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  });
+  // Each start clears the screen first: counted.
+  await page.evaluate(() => {
+    window.startsSeen = 0;
+    const reset = window.term.reset.bind(window.term);
+    window.term.reset = () => { window.startsSeen++; reset(); };
+  });
+  await page.mouse.click(button.x, button.y);
+  // The second click of a quick double click, not a wait for the page.
+  await new Promise((resolve) => setTimeout(resolve, 120));
+  await page.mouse.click(button.x, button.y);
+  await waitForText(page, kPrompts.first);
+  assert.equal(await focusedElement(page), 'xterm-helper-textarea');
+  await page.keyboard.type('5 7\r');
+  await waitForText(page, kPrompts.second);
+  assert.equal(await page.evaluate(() => window.startsSeen), 1, 'one start');
+  assert.equal(await page.$eval('#reader-mode', (e) => e.checked), reader, 'reader mode as it was');
+  await closePage(page);
+});
+
+test('after a download the next key reaches the program', async () => {
+  const page = await openPage(browser, served.base);
+  const session = await page.createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'deny' });
+  await passOf57(page, 'отчёт.txt');
+  await page.click('#files a');
+  assert.equal(await focusedElement(page), 'xterm-helper-textarea');
+  await page.keyboard.press('Enter');
+  await waitForText(page, kPrompts.first);
+  await page.waitForFunction((closing) =>
+    !window.term.buffer.active.getLine(21).translateToString().includes(closing), {}, kPrompts.closing);
+  await closePage(page);
+});
+
+test('reader mode: Russian names, a heading and help, blanks in the live region, and remembered', async () => {
+  const context = await browser.createBrowserContext();
+  const page = await openPage(browser, served.base, { context });
+  const names = await page.evaluate(() => ({
+    input: document.querySelector('.xterm-helper-textarea').getAttribute('aria-label'),
+    screen: [document.getElementById('screen').getAttribute('role'),
+             document.getElementById('screen').getAttribute('aria-label')],
+    heading: document.querySelector('h1').textContent,
+    help: document.getElementById('help').textContent,
+  }));
+  assert.equal(names.input, 'Ввод для программы');
+  assert.deepEqual(names.screen, ['region', 'Экран программы']);
+  assert.match(names.heading, /дополнительном коде/);
+  assert.match(names.help, /Ctrl-\\ или Ctrl-Break/);
+
+  await page.click('#reader-mode');
+  await page.reload();
+  await waitForText(page, kPrompts.first);
+  assert.equal(await page.$eval('#reader-mode', (e) => e.checked), true, 'remembered');
+  assert.equal(await page.evaluate(() => window.term.options.screenReaderMode), true);
+
+  await answer(page, kPrompts.first, '5 7');
+  await answer(page, kPrompts.second, '-5 -7');
+  await waitForText(page, kPrompts.save);
+  // Typed keys clear the live region, so that it holds what the pass writes after them.
+  await page.focus('.xterm-helper-textarea');
+  await page.keyboard.type('2\r');
+  await waitForText(page, kPrompts.closing);
+  await page.waitForFunction((closing) =>
+    document.querySelector('.live-region').textContent.includes(closing), {}, kPrompts.closing);
+  const live = await page.$eval('.live-region', (e) => e.textContent);
+  for (const [row] of kRows57) assert.ok(live.includes(row.trimStart()), `${row} in ${live}`);
+  await context.close();
+});
+
+// The blinking warning's covers, once the name prompt shows it: their animation and opacity.
+async function warningCovers(page) {
+  await answer(page, kPrompts.first, '5 7');
+  await answer(page, kPrompts.second, '-5 -7');
+  await answer(page, kPrompts.save, '1');
+  await waitForText(page, kPrompts.warning2);
+  await page.waitForFunction(() => document.querySelectorAll('.blink-cover').length === 2);
+  return page.$$eval('.blink-cover', (covers) => covers.map((c) => {
+    const style = getComputedStyle(c);
+    return [style.animationName, style.animationName === 'none' ? style.opacity : 'blinks'];
+  }));
+}
+
+test('blinking: steady under reduced motion and after the page\'s switch, the attribute kept', async () => {
+  const cases = [
+    ['as the system asks', async (page) => page.emulateMediaFeatures(
+      [{ name: 'prefers-reduced-motion', value: 'reduce' }]), 'none'],
+    ['by the switch', (page) => page.click('#steady'), 'none'],
+    ['unasked', async () => {}, 'blink-cover'],
+  ];
+  for (const [name, ask, animation] of cases) {
+    const page = await openPage(browser, served.base);
+    await ask(page);
+    const covers = await warningCovers(page);
+    const expected = animation === 'none' ? ['none', '0'] : [animation, 'blinks'];
+    assert.deepEqual(covers, [expected, expected], name);
+    const blink = await page.evaluate(() =>
+      window.term.buffer.active.getLine(8).getCell(0).isBlink() !== 0);
+    assert.equal(blink, true, `${name}: the cell keeps its attribute`);
+    await closePage(page);
+  }
+});
+
+test('with text selected the copying keys copy it and do not reach the program; without, Ctrl+C does', async () => {
+  const context = await browser.createBrowserContext();
+  await context.overridePermissions(new URL(served.base).origin,
+                                    ['clipboard-read', 'clipboard-sanitized-write']);
+  const page = await openPage(browser, served.base, { context });
+  await passOf57(page, null);
+  await page.focus('.xterm-helper-textarea');
+  const copyKeys = [['Ctrl+C', ['Control'], 'KeyC'], ['Ctrl+Shift+C', ['Control', 'Shift'], 'KeyC'],
+                    ['Ctrl+Insert', ['Control'], 'Insert']];
+  for (const [name, modifiers, key] of copyKeys) {
+    await page.evaluate(() => navigator.clipboard.writeText(''));
+    await page.evaluate((column) => window.term.select(0, 0, column), name.length);
+    const selected = await page.evaluate(() => window.term.getSelection());
+    for (const modifier of modifiers) await page.keyboard.down(modifier);
+    await page.keyboard.press(key);
+    for (const modifier of modifiers.reverse()) await page.keyboard.up(modifier);
+    await page.waitForFunction((text) => navigator.clipboard.readText().then((t) => t === text),
+                               {}, selected);
+    assert.equal(await page.$eval('#ending', (e) => 'status' in e.dataset), false, `${name}: running`);
+  }
+  await page.evaluate(() => window.term.clearSelection());
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyC');
+  await page.keyboard.up('Control');
+  assert.equal((await waitForEnd(page)).status, 0, 'Ctrl+C at the closing prompt ends the program');
+  await context.close();
+});

@@ -1,0 +1,115 @@
+// Makes the single-file page from the page's folder: the style sheets, the script with the
+// modules it imports, and the program's WebAssembly module all written into one HTML file,
+// which needs nothing else, so it opens from a file as well as from any server.
+//
+//   node web/inline.mjs <page folder> <output file>
+//
+// A file opened from a disk may fetch nothing, not even a module beside it, so every import is
+// turned into a plain definition in one inline module script, and the .wasm into a string.
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { gzipSync } from 'node:zlib';
+
+// A module's text as an expression that runs it in a scope of its own and yields its exports
+// as an object ({ name: value }, `default` for the default export). Only the forms of export
+// that the page's modules use are known: one `export { a as b, … }` or `export default a`.
+export function moduleAsExpression(source) {
+  const list = /\bexport\s*\{([^}]*)\}\s*;?\s*(\/\/[^\n]*\s*)*$/.exec(source);
+  const single = /\bexport\s+default\s+([\w$]+)\s*;?\s*(\/\/[^\n]*\s*)*$/.exec(source);
+  const found = list ?? single;
+  if (!found) throw new Error('a module with no export this script knows');
+  const body = source.slice(0, found.index);
+  const fields = list
+    ? list[1].split(',').map((item) => item.trim()).filter(Boolean).map((item) => {
+      const [local, exported = local] = item.split(/\s+as\s+/);
+      return `${JSON.stringify(exported)}: ${local}`;
+    })
+    : [`default: ${single[1]}`];
+  return `(() => {\n${body}\nreturn { ${fields.join(', ')} };\n})()`;
+}
+
+// The page's script with each `import … from './file'` replaced by that module's text.
+export function inlineImports(script, readModule) {
+  return script.replace(
+    /^import\s+(\{[^}]*\}|[\w$]+)\s+from\s+'\.\/([^']+)';$/gm,
+    (_, clause, file) => {
+      const pattern = clause.startsWith('{') ? clause : `{ default: ${clause} }`;
+      return `const ${pattern} = ${moduleAsExpression(readModule(file))};`;
+    });
+}
+
+// Our own script and style without what is there for their readers, not the browser: the
+// style sheet's comments, the script's whole-line comments and blank lines, and the indents
+// (our script has no text literal that runs over lines).
+export function withoutComments(text, kind) {
+  const lines = (kind === 'css' ? text.replace(/\/\*[^]*?\*\//g, '') : text).split('\n');
+  return lines.map((line) => line.trimStart())
+    .filter((line) => line !== '' && !line.startsWith('//')).join('\n') + '\n';
+}
+
+// The bytes as a JavaScript string literal of one character per byte, each byte plus `shift`
+// (modulo 256); safe inside a script element: the HTML parser changes NUL and CR, and "<"
+// could start "</script".
+export function bytesAsStringLiteral(bytes, shift = 0) {
+  const kEscapes = { 0: '\\x00', 10: '\\n', 13: '\\r', 34: '\\"', 60: '\\x3c', 92: '\\\\' };
+  let text = '"';
+  for (const byte of bytes) {
+    const code = (byte + shift) & 255;
+    text += kEscapes[code] ?? String.fromCharCode(code);
+  }
+  return text + '"';
+}
+
+// The shift that makes the literal smallest once the page is compressed for the wire: the
+// characters from 128 on take two bytes of UTF-8, and a shift can move the module's commonest
+// high bytes below 128.
+function smallestShift(bytes) {
+  let best = { shift: 0, size: Infinity };
+  for (let shift = 0; shift < 256; ++shift) {
+    const size = gzipSync(bytesAsStringLiteral(bytes, shift)).length;
+    if (size < best.size) best = { shift, size };
+  }
+  return best.shift;
+}
+
+// A script that starts compiling the written-in module while the page's script is still being
+// read; `window.embeddedProgram` is the compiling's promise (null without WebAssembly).
+function compileEarly(program) {
+  const shift = smallestShift(program);
+  return `window.embeddedProgram = (() => {
+  if (typeof WebAssembly !== 'object') return null;
+  const text = ${bytesAsStringLiteral(program, shift)};
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; ++i) bytes[i] = (text.charCodeAt(i) - ${shift}) & 255;
+  const compiling = WebAssembly.compile(bytes);
+  compiling.catch(() => {});  // told by the page's script
+  return compiling;
+})();
+`;
+}
+
+// The page's HTML with its own files written in: style sheets as style elements, the module
+// script as an inline one, the program's bytes before it; the hints that make a server's
+// requests overlap have nothing to fetch here and go.
+export function singlePage(folder) {
+  const read = (name) => readFileSync(join(folder, name), 'utf8');
+  const readOwn = (name, kind) => withoutComments(read(name), kind);
+  let html = read('index.html');
+  html = html.replace(/^\s*<link rel="(modulepreload|preload)"[^>]*>\n/gm, '');
+  html = html.replace(/<link rel="stylesheet" href="([^"]+)">/g,
+                      (_, name) => `<style>\n${name === 'page.css' ? readOwn(name, 'css') : read(name)}</style>`);
+  const script = inlineImports(readOwn('page.js', 'js'), read);
+  const program = readFileSync(join(folder, 'dopkod.wasm'));
+  html = html.replace(/<script type="module" src="page\.js"[^>]*><\/script>/, () =>
+    `<script>\n${compileEarly(program)}</script>\n<script type="module">\n${script}</script>`);
+  if (/<script type="module" src=|<link rel="stylesheet" href=/.test(html)) {
+    throw new Error('index.html refers to a file that was not written in');
+  }
+  return html;
+}
+
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
+  const [folder, output] = process.argv.slice(2);
+  writeFileSync(output, singlePage(folder));
+}
