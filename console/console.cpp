@@ -83,11 +83,6 @@ void ShowChanges() {
   g.device->NoteCursorAtLineStart(atLineStart);
 }
 
-// Ends the program with the break when the device has seen one.
-void TakeBreak() {
-  if (g.device->BreakSignalled()) KeyboardBreak();
-}
-
 void Consume(int count) {
   for (int i = count; i < g.pendingCount; ++i) g.pending[i - count] = g.pending[i];
   g.pendingCount -= count;
@@ -113,7 +108,7 @@ void FollowResize() {
 // incomplete escape sequence are dealt with on the way. `ended` once the input has run out.
 TakenKey NextKey() {
   for (;;) {
-    TakeBreak();
+    TakePendingBreak();
     FollowResize();
     if (g.pendingCount == 0) {
       if (g.inputEnded) return {{kCtrlZ, 0}, true};
@@ -127,7 +122,7 @@ TakenKey NextKey() {
     if (r.status == DecodeStatus::NeedMore) continue;
     Consume(r.consumed);
     if (r.status == DecodeStatus::Decoded) {
-      TakeBreak();
+      TakePendingBreak();
       return {r.key, false};
     }
   }
@@ -157,11 +152,11 @@ void PutConsoleBytes(const uint8_t* bytes, int count) {
 
 void EndConsoleOutput() {
   ShowChanges();
-  TakeBreak();
+  TakePendingBreak();
 }
 
 void TakePendingBreak() {
-  TakeBreak();
+  if (g.device->BreakSignalled()) KeyboardBreak();
 }
 
 void KeyboardBreak() {

@@ -9,9 +9,6 @@
 namespace console {
 namespace {
 
-constexpr uint16_t kInvalidNumber = 106;
-constexpr uint16_t kNotOpenForInput = 104;
-constexpr uint16_t kReadPastEnd = 100;
 constexpr int kMaxToken = 32;
 constexpr uint8_t kCarriageReturn = 13;
 constexpr uint8_t kLineFeed = 10;

@@ -11,24 +11,24 @@ bool PendingIoInterrupted;
 
 namespace {
 
-// Codes of the file system's failures that the program reports itself.
-constexpr uint16_t kFileNotOpen = 103;
-constexpr uint16_t kNotOpenForOutput = 105;
-constexpr uint16_t kDiskFull = 101;
-
 struct ErrorMapping {
   SystemError systemError;
-  uint16_t code;
+  IoCode code;
 };
 
 // Operating-system errors onto the program's codes; anything else is a general failure.
 constexpr ErrorMapping kErrorTable[] = {
-    {ENOENT, 2},  {ENOTDIR, 3}, {ELOOP, 3},   {ENAMETOOLONG, 3}, {EMFILE, 4},
-    {ENFILE, 4},  {EBADF, 6},   {EPIPE, 109}, {EACCES, 5},       {EPERM, 5},
-    {EISDIR, 5},  {ETXTBSY, 5}, {EBUSY, 5},   {ENOSPC, 101},     {EDQUOT, 101},
-    {EFBIG, 101}, {EROFS, 150}, {ENXIO, 152}, {ENODEV, 152},     {EIO, 162},
+    {ENOENT, kFileNotFound},     {ENOTDIR, kPathNotFound},
+    {ELOOP, kPathNotFound},      {ENAMETOOLONG, kPathNotFound},
+    {EMFILE, kTooManyOpenFiles}, {ENFILE, kTooManyOpenFiles},
+    {EBADF, kInvalidHandle},     {EPIPE, kBrokenPipe},
+    {EACCES, kAccessDenied},     {EPERM, kAccessDenied},
+    {EISDIR, kAccessDenied},     {ETXTBSY, kAccessDenied},
+    {EBUSY, kAccessDenied},      {ENOSPC, kDiskFull},
+    {EDQUOT, kDiskFull},         {EFBIG, kDiskFull},
+    {EROFS, kWriteProtected},    {ENXIO, kDriveNotReady},
+    {ENODEV, kDriveNotReady},    {EIO, kGeneralFailure},
 };
-constexpr uint16_t kGeneralFailure = 162;
 
 struct TextFiles {
   FileSystem* files;
@@ -54,6 +54,14 @@ const char* SystemPath(const ShortText& name) {
   }
   path[n] = '\0';
   return path;
+}
+
+// Sets PendingIoError to the code of a failed file-system call unless an earlier failure is
+// pending, and notes whether a signal interrupted the call.
+void FailFileOperation(SystemError systemError) {
+  if (PendingIoError != 0) return;
+  FailIo(IoErrorCode(systemError));
+  PendingIoInterrupted = systemError == EINTR;
 }
 
 // Writes the buffer out whole; a write that stores nothing more fails the operation.
@@ -126,12 +134,6 @@ void FailIo(uint16_t code) {
   if (PendingIoError != 0) return;
   PendingIoError = code;
   PendingIoInterrupted = false;
-}
-
-void FailFileOperation(SystemError systemError) {
-  if (PendingIoError != 0) return;
-  FailIo(IoErrorCode(systemError));
-  PendingIoInterrupted = systemError == EINTR;
 }
 
 void AssignFile(TextFile& file, const ShortText& name) {

@@ -17,6 +17,27 @@ extern uint16_t PendingIoError;
 // rule, which then ends the program instead of the failure.
 extern bool PendingIoInterrupted;
 
+// Every code the program reports, in MS-DOS numbering: the values of PendingIoError and the
+// exit statuses of a run-time error stop. The file system's failures reach them through one
+// table of its error numbers (IoErrorCode); the others the program finds itself.
+enum IoCode : uint16_t {
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
+  kAccessDenied = 5,
+  kInvalidHandle = 6,
+  kReadPastEnd = 100,  // a line wanted after the input has ended
+  kDiskFull = 101,
+  kFileNotOpen = 103,
+  kNotOpenForInput = 104,
+  kNotOpenForOutput = 105,
+  kInvalidNumber = 106,  // a token that is not an integer
+  kBrokenPipe = 109,
+  kWriteProtected = 150,  // the device failures: 150 plus the device's error number
+  kDriveNotReady = 152,
+  kGeneralFailure = 162,
+};
+
 inline constexpr int kShortTextCapacity = 79;
 
 // At most 79 bytes; a longer value keeps its first 79.
@@ -86,8 +107,5 @@ uint16_t IoErrorCode(SystemError systemError);
 
 // Sets PendingIoError unless an earlier failure is pending.
 void FailIo(uint16_t code);
-// Sets PendingIoError to the code of a failed file-system call unless an earlier failure is
-// pending, and notes whether a signal interrupted the call.
-void FailFileOperation(SystemError systemError);
 
 }  // namespace console

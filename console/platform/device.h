@@ -1,8 +1,8 @@
 // The console's one contact with the terminal: keys in, screen bytes out, the break and
 // the size, and the facts found when the terminal was opened.
 //
-// One implementation per platform (terminal_posix.cpp); the unit tests put a fake in its
-// place, so everything above it runs without a terminal.
+// One implementation per platform (posix/terminal.cpp, web/terminal.cpp); the unit tests put
+// a fake in its place, so everything above it runs without a terminal.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,7 @@ enum class OutputStyle {
 // What ReadInput found, besides a number of bytes.
 inline constexpr int kTimedOut = 0;      // nothing came within the time
 inline constexpr int kEndOfInput = -1;   // the input has ended, for good
-inline constexpr int kInterrupted = -2;  // a signal woke the wait: look for a break or resize
+inline constexpr int kInterrupted = -2;  // woken early: look for a break or resize
 
 struct Device {
   virtual ~Device() = default;
@@ -33,12 +33,13 @@ struct Device {
   virtual void WriteOutput(const uint8_t* bytes, int count) = 0;
   // Drops the keys typed ahead and not yet read.
   virtual void DiscardInput() = 0;
-  // True once per keyboard break (the interrupt signal) since the last call.
+  // True once per keyboard break (the interrupt signal, or the break key where it comes as a
+  // key) since the last call.
   virtual bool BreakSignalled() = 0;
   // True once per change of the terminal's size since the last call, with the new size.
   virtual bool ResizeSignalled(int& columns, int& rows) = 0;
   // Notes whether the terminal's cursor stands in column 1, so that giving the terminal back
-  // (from a signal too) knows whether a fresh line is owed.
+  // (from any way out) knows whether a fresh line is owed.
   virtual void NoteCursorAtLineStart(bool atLineStart) = 0;
   // Gives the terminal back as it was found: colours, autowrap, a fresh line when owed, then
   // the modes. Safe to call twice.
@@ -56,8 +57,8 @@ struct TerminalFacts {
   const OutputCapabilities* capabilities;
 };
 
-// Opens the platform's terminal (modes, size, signals, the locale's codeset) and reports what
-// it found; from then on the terminal is given back on every way out of the process.
+// Opens the platform's terminal and reports what it found; from then on the terminal is given
+// back on every way out of the process.
 TerminalFacts OpenTerminal();
 
 }  // namespace console

@@ -2,9 +2,9 @@
 // close, and tell a character device from a disk file; standard output is one of its files.
 //
 // Abstract so that it can be mocked out for tests. One implementation per platform
-// (filesystem_posix.cpp); failures are the platform's error numbers (errno), which the text
-// files turn into the program's codes with one table. A call that waits (a named pipe's open
-// or write) gives way to the break and reports EINTR.
+// (posix/filesystem.cpp, web/filesystem.cpp); failures are error numbers as <cerrno> names
+// them, which the text files turn into the program's codes with one table. A call that waits
+// (a named pipe's open or write) gives way to the break and reports EINTR.
 #pragma once
 
 #include <cerrno>

@@ -2,12 +2,13 @@
 #include "console/platform/filesystem.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "console/platform/posix/descriptors.h"
 
 namespace console {
 namespace {
@@ -52,15 +53,6 @@ SystemError MissingError(const char* name) {
   return folderExists ? ENOENT : kMissingFolderError;
 }
 
-// Moves a descriptor of the program's own off 0, 1 and 2, which belong to the standard
-// streams even when those are closed.
-int AboveStandardStreams(int fd) {
-  if (fd > STDERR_FILENO) return fd;
-  int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-  close(fd);
-  return moved;
-}
-
 // A call that blocks (the open of a named pipe without a reader, a write to one that is
 // full) is cut short by the break and reports EINTR; the other signals restart it.
 SystemError OpenForWriting(const char* path, int flags, FileHandle& handle) {
@@ -86,8 +78,7 @@ struct PosixFileSystem final : FileSystem {
     ssize_t n = write(handle, bytes, static_cast<size_t>(count));
     // Standard output may be a pipe that someone else made non-blocking: wait for room.
     while (n < 0 && errno == EAGAIN) {
-      pollfd writable{handle, POLLOUT, 0};
-      if (poll(&writable, 1, -1) < 0 && errno == EINTR) return EINTR;
+      if (WaitForRoom(handle, -1, -1) == Room::Interrupted) return EINTR;
       n = write(handle, bytes, static_cast<size_t>(count));
     }
     if (n < 0) return errno;

@@ -26,6 +26,7 @@
 
 #include "console/model/screen.h"
 #include "console/platform/device.h"
+#include "console/platform/posix/descriptors.h"
 #include "console/platform/posix/terminfo.h"
 
 namespace console {
@@ -78,8 +79,7 @@ Written WriteAll(int fd, const char* bytes, size_t count) {
       continue;
     }
     if (n < 0 && errno == EAGAIN) {
-      pollfd writable{fd, POLLOUT, 0};
-      if (poll(&writable, 1, -1) >= 0 || errno != EINTR) continue;
+      if (WaitForRoom(fd, -1, -1) != Room::Interrupted) continue;
     } else if (n == 0 || errno != EINTR) {
       return Written::Failed;
     }
@@ -91,7 +91,7 @@ Written WriteAll(int fd, const char* bytes, size_t count) {
   return Written::All;
 }
 
-void WriteText(int fd, const char* text) {
+void WriteString(int fd, const char* text) {
   (void)WriteAll(fd, text, strlen(text));
 }
 
@@ -129,7 +129,7 @@ void GiveBackForGood() {
 
 void TakeOver() {
   if (t.rawMode) tcsetattr(t.modesFd, TCSANOW, &t.raw);
-  if (t.drawn) WriteText(t.outputFd, t.can->autowrapOff);
+  if (t.drawn) WriteString(t.outputFd, t.can->autowrapOff);
   t.active = 1;
 }
 
@@ -253,15 +253,6 @@ void InstallSignals() {
     if (current.sa_handler == SIG_IGN) continue;
     Handle(sig, OnFatal, 0, none);
   }
-}
-
-// Moves a descriptor of the program's own off 0, 1 and 2, which belong to the standard
-// streams even when those are closed.
-int AboveStandardStreams(int fd) {
-  if (fd < 0 || fd > STDERR_FILENO) return fd;
-  int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-  close(fd);
-  return moved;
 }
 
 void OpenWakePipe() {
