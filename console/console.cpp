@@ -227,10 +227,14 @@ bool ReadConsoleLine() {
   int length = 0;
   g.scanHeld = false;
   g.editing = true;
+  // Where the terminal edits and echoes the line itself, the line's keys come when it ends,
+  // and the console's echo only keeps its screen model true.
+  bool byTerminal = g.device->EditLinesOnTerminal(true);
   for (;;) {
     TakenKey taken = NextKey();
     if (taken.ended) {
       g.editing = false;
+      g.device->EditLinesOnTerminal(false);
       return false;
     }
     uint8_t code = taken.key.code;
@@ -251,7 +255,17 @@ bool ReadConsoleLine() {
   line.fill = length + 2;
   line.position = 0;
   g.editing = false;
-  Echo(kLineEnd, 2);
+  if (!byTerminal) {
+    Echo(kLineEnd, 2);
+    return true;
+  }
+  g.device->EditLinesOnTerminal(false);
+  // The terminal shows the line and its end already: the model takes them, the terminal
+  // gets nothing more.
+  PutConsoleBytes(kLineEnd, 2);
+  g.frame.size = 0;
+  g.device->NoteCursorAtLineStart(true);
+  TakePendingBreak();
   return true;
 }
 

@@ -99,8 +99,11 @@ void OpenForOutput(TextFile& file, bool create) {
     file.state = FileState::Closed;
     return;
   }
-  bool device = g.files->KindOf(handle) == FileKind::CharacterDevice;
-  file.binding = device ? Binding::Device : Binding::Disk;
+  FileKind kind = g.files->KindOf(handle);
+  // The console's own terminal by its name is the console, as standard output there is.
+  file.binding = kind == FileKind::Console           ? Binding::Console
+                 : kind == FileKind::CharacterDevice ? Binding::Device
+                                                     : Binding::Disk;
   file.handle = handle;
   file.state = FileState::OpenForOutput;
 }
@@ -160,9 +163,9 @@ void CloseFile(TextFile& file) {
     return;
   }
   if (file.binding != Binding::Console) WriteOut(file);
-  bool ownHandle = file.binding == Binding::Disk || file.binding == Binding::Device;
   file.state = FileState::Closed;
-  if (!ownHandle) return;
+  // A named file was opened for it; an empty name is standard output, which stays open.
+  if (file.name.length == 0) return;
   SystemError error = g.files->Close(file.handle);
   if (error != 0) FailFileOperation(error);
   file.handle = -1;

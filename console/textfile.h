@@ -57,7 +57,7 @@ enum class FileState : uint8_t { Closed, OpenForInput, OpenForOutput };
 
 // Where the bytes of an open file go.
 enum class Binding : uint8_t {
-  Console,         // the screen (ConsoleOutput, or standard output when it is the console)
+  Console,         // the screen: ConsoleOutput, or standard output or a file there
   StandardOutput,  // the process's standard output, passed on after every operation
   Device,          // a character device, passed on after every operation
   Disk,            // a disk file, written when the buffer fills and at close

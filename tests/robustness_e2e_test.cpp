@@ -238,8 +238,14 @@ TEST_F(BreakTest, TheBreakEndsAWriteToAStoppedTerminal) {
     ASSERT_GE(terminal, 0);
     ASSERT_EQ(tcflow(terminal, TCOOFF), 0);  // as XOFF does; the terminal keeps it
     close(terminal);  // else the terminal never closes after the program, and its end is not seen
-    run->Type("5");   // its echo cannot get out
-    EXPECT_GT(WaitUntilBlockedIn(dir, SYS_write), 0) << Screen();
+    pid_t pid = ProgramIn(dir);
+    std::string readBefore = ProcField(pid, "io", 1);  // the bytes it has read so far
+    run->Type("5");                                    // its echo cannot get out
+    // The key is read, and its echo waits for room.
+    auto echoWaits = [&] {
+      return ProcField(pid, "io", 1) != readBefore && BlockedIn(pid, {SYS_poll});
+    };
+    EXPECT_TRUE(WaitUntil(echoWaits, 10)) << Screen();
     BreakAndExpectItsEnd(way);
     ExpectGivenBack(*run);
   }

@@ -28,8 +28,9 @@ struct Device {
   // kTimedOut, kInterrupted, or kEndOfInput once the input has ended.
   virtual int ReadInput(uint8_t* buffer, int capacity, int timeoutMs) = 0;
   // Puts the bytes on the screen at once, in one write where the system allows, waiting as
-  // long as the output is full; a break cuts the wait short (and stays to be taken), and an
-  // output that has gone away ends the process as a hang-up does.
+  // long as the output is full; once a break has come (it stays to be taken), a terminal that
+  // does not read is waited on for about a second and what does not fit is dropped. An output
+  // that has gone away ends the process as a hang-up does.
   virtual void WriteOutput(const uint8_t* bytes, int count) = 0;
   // Drops the keys typed ahead and not yet read.
   virtual void DiscardInput() = 0;
@@ -41,8 +42,17 @@ struct Device {
   // Notes whether the terminal's cursor stands in column 1, so that giving the terminal back
   // (from any way out) knows whether a fresh line is owed.
   virtual void NoteCursorAtLineStart(bool atLineStart) = 0;
+  // Lets the terminal's own line discipline read the line about to be typed, editing and
+  // echoing it as the terminal is set to (on), or takes that back so that keys come one by
+  // one without echo (off); true while the terminal edits. Only a terminal that shows plain
+  // text does; a device whose terminal never does keeps this default.
+  virtual bool EditLinesOnTerminal(bool on) {
+    (void)on;
+    return false;
+  }
   // Gives the terminal back as it was found: colours, autowrap, a fresh line when owed, then
-  // the modes. Safe to call twice.
+  // the modes, waiting about a second at most for a terminal that does not read (which gets
+  // the rest when it reads again). Safe to call twice.
   virtual void Release() = 0;
 };
 

@@ -15,7 +15,9 @@ namespace console {
 // A file the file system opened for writing.
 using FileHandle = int;
 
-enum class FileKind : uint8_t { Disk, CharacterDevice };
+// What an open file is: a disk file (buffered), a character device (written at once), or the
+// console's own terminal, whose bytes go through the console so that its screen stays true.
+enum class FileKind : uint8_t { Disk, CharacterDevice, Console };
 
 // What an operation left: 0 on success, else the error number.
 using SystemError = int;
@@ -33,7 +35,7 @@ struct FileSystem {
   virtual SystemError Write(FileHandle handle, const uint8_t* bytes, int count, int& written) = 0;
   // Closes the handle, which is gone whatever the result.
   virtual SystemError Close(FileHandle handle) = 0;
-  // Whether the open file is a character device (written at once) or a disk file (buffered).
+  // What the open file is.
   virtual FileKind KindOf(FileHandle handle) = 0;
   // The process's standard output, open for writing for the whole run; never closed.
   virtual FileHandle StandardOutput() = 0;

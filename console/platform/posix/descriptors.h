@@ -1,5 +1,6 @@
 // What the POSIX terminal and file system both need of a descriptor: one of the program's own
-// kept off the standard streams' numbers, and a write that waits for room.
+// kept off the standard streams' numbers, a write that waits for room, and whether a file is
+// the console's own terminal.
 #pragma once
 
 namespace console {
@@ -15,5 +16,11 @@ enum class Room { Made, Interrupted, TimedOut };
 // when negative); a signal cuts the wait short, and so does a byte to read on `wakeFd` when
 // it is not negative.
 Room WaitForRoom(int fd, int wakeFd, int timeoutMs);
+
+// Notes the terminal that the console shows on, open on `fd`.
+void NoteConsoleTerminal(int fd);
+
+// Whether `fd` is open on the console's own terminal, by whatever name it was opened.
+bool OnConsoleTerminal(int fd);
 
 }  // namespace console

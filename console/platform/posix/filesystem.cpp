@@ -92,6 +92,7 @@ struct PosixFileSystem final : FileSystem {
   }
 
   FileKind KindOf(FileHandle handle) override {
+    if (OnConsoleTerminal(handle)) return FileKind::Console;
     struct stat info {};
     bool device = fstat(handle, &info) == 0 && S_ISCHR(info.st_mode);
     return device ? FileKind::CharacterDevice : FileKind::Disk;

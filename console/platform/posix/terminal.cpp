@@ -1,13 +1,23 @@
-// The console's device on a POSIX system: the controlling terminal in raw mode, or the
-// standard streams when input is a pipe or a file; the signals that end or wake the program.
+// The console's device on a POSIX system: the terminal in raw mode, or the standard streams
+// when input is a pipe or a file; the signals that end or wake the program.
 //
 // Modes while the program runs on a terminal: no echo, no line editing, no output
 // processing, no flow control; the interrupt character is Ctrl-\ (the keyboard break),
-// quit and suspend are off, so Ctrl-C and Ctrl-Z arrive as keys. Autowrap is off where the
-// terminal can switch it, since the screen model decides every wrap. A terminal that cannot
-// place its cursor keeps its output processing; a terminal screen with keys from a pipe only
-// stops echoing. What the terminal can do comes from the terminal database (terminfo.h).
+// quit and suspend are off, so Ctrl-C and Ctrl-Z arrive as keys. A terminal that is not the
+// controlling one would signal another session, so there no character signals at all, and
+// Ctrl-\ is read as the break key. Autowrap is off where the terminal can switch it, since
+// the screen model decides every wrap. A terminal that cannot place its cursor gets plain
+// text with its own output processing, and reads each typed line with its own line
+// discipline, echo and erase as the user set them. A terminal screen with keys from a pipe
+// only stops echoing. What the terminal can do comes from the terminal database (terminfo.h).
 // All is given back at every way out.
+//
+// The terminal is written through a description of the program's own, non-blocking, so that
+// every wait for room is a poll that the break and the signals reach. Once a break or an
+// ending signal has come, a terminal that does not read has what it holds dropped (where the
+// system can, as Linux does for a pseudo-terminal) and is waited on for about a second at
+// most: what does not fit by then is given up, the restore first of all, so that a terminal
+// that reads again later gets its colours and autowrap back; its modes go back at once.
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -16,8 +26,10 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -34,65 +46,135 @@ namespace console {
 namespace {
 
 constexpr cc_t kBreakCharacter = 0x1C;  // Ctrl-backslash
+// How long the way out waits for a terminal that does not read.
+constexpr long long kGiveUpMs = 1000;
 
 // Everything the signal handlers touch: plain values set before any handler is installed.
 struct PosixTerminal {
   int inputFd = STDIN_FILENO;
   int outputFd = STDOUT_FILENO;
   int modesFd = STDIN_FILENO;  // the terminal whose modes the program changes
-  int wakeRead = -1;           // the self-pipe that wakes a waiting read on a signal
+  // The status flags of a terminal description shared with other processes, which is
+  // non-blocking only while the program holds it; -1 when the description is the program's.
+  int sharedFlags = -1;
+  int wakeRead = -1;  // the self-pipe that wakes a wait on a signal
   int wakeWrite = -1;
   bool drawn = false;
-  bool rawMode = false;  // termios changed, `saved` to be put back
+  bool rawMode = false;     // termios changed, `saved` to be put back
+  bool breakIsKey = false;  // no signal characters: Ctrl-\ comes in as a byte
+  bool editsLines = false;  // the terminal's own line discipline may read typed lines
   termios saved{};
   termios raw{};
+  termios line{};                              // the modes while the terminal edits a line
+  volatile sig_atomic_t lineEditing = 0;       // the terminal edits the line being typed
   volatile sig_atomic_t active = 0;            // taken over and not yet given back
   volatile sig_atomic_t givenBackForGood = 0;  // on the way out: never taken over again
   volatile sig_atomic_t breakPending = 0;
   volatile sig_atomic_t resizePending = 0;
-  volatile sig_atomic_t freshLineOwed = 0;  // the terminal's cursor is not in column 1
+  volatile sig_atomic_t freshLineOwed = 0;    // the terminal's cursor is not in column 1
+  volatile sig_atomic_t autowrapOffOwed = 0;  // taken over: autowrap goes off before the screen
+  volatile sig_atomic_t interrupted = 0;      // a break or an ending signal: waits are short
+  volatile sig_atomic_t outputLetGo = 0;      // the way out has flushed the terminal's output
+  std::atomic<long long> giveUpAt{0};         // when the way out stops waiting for room; 0: not yet
+  sigset_t endingSignals{};                   // the signals that end the process through OnFatal
   bool inputEnded = false;
   const OutputCapabilities* can = &kEcma48Terminal;
 };
 
 PosixTerminal t;
+static_assert(std::atomic<long long>::is_always_lock_free, "read and written by signal handlers");
 
-// A write to the terminal that blocks (output stopped, nobody reading) gives way to the
-// break: what it still holds is dropped, and output is let go, so that "^C" and the giving
-// back get through.
+long long NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+void DrainWakePipe() {
+  char scratch[64];
+  while (read(t.wakeRead, scratch, sizeof scratch) > 0) {
+  }
+}
+
+// A break or an ending signal found the terminal without room: output stopped by XOFF is
+// let go and what the terminal holds is dropped, where the terminal allows, so that the way
+// out gets through. Once.
 void LetOutputGo(int fd) {
-  if (isatty(fd) == 0) return;
+  if (t.outputLetGo != 0 || isatty(fd) == 0) return;
+  t.outputLetGo = 1;
   tcflush(fd, TCOFLUSH);
   tcflow(fd, TCOON);
 }
 
-enum class Written { All, CutByBreak, Failed };
-
-// Writes all the bytes, waiting while the descriptor is full, even when someone else made it
-// non-blocking; only the break or a failure stops it.
-Written WriteAll(int fd, const char* bytes, size_t count) {
-  while (count > 0) {
-    ssize_t n = write(fd, bytes, count);
-    if (n > 0) {
-      bytes += n;
-      count -= static_cast<size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EAGAIN) {
-      if (WaitForRoom(fd, -1, -1) != Room::Interrupted) continue;
-    } else if (n == 0 || errno != EINTR) {
-      return Written::Failed;
-    }
-    if (t.breakPending != 0) {
-      LetOutputGo(fd);
-      return Written::CutByBreak;
-    }
-  }
-  return Written::All;
+// When the way out stops waiting for room: a moment after the first write that had a limit.
+long long GiveUpTime() {
+  long long at = t.giveUpAt.load();
+  if (at != 0) return at;
+  at = NowMs() + kGiveUpMs;
+  t.giveUpAt.store(at);
+  return at;
 }
 
-void WriteString(int fd, const char* text) {
-  (void)WriteAll(fd, text, strlen(text));
+// Whether the way out has given up waiting for the terminal: the screen's bytes are dropped
+// from then on, and only the restore is still offered.
+bool GaveUp() {
+  long long at = t.giveUpAt.load();
+  return at != 0 && NowMs() >= at;
+}
+
+// How long a write may still wait for room, in milliseconds: until `limitAt` when one is
+// given, else with no end (-1) until a break or an ending signal has come, then until the
+// way out's time is up.
+int WaitLimitMs(long long limitAt) {
+  if (limitAt == 0 && t.interrupted == 0) return -1;
+  if (limitAt == 0) limitAt = GiveUpTime();
+  long long left = limitAt - NowMs();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Waits up to `limitMs` for room on `fd`; false when none came.
+bool RoomWithin(int fd, int limitMs) {
+  if (WaitForRoom(fd, -1, 0) == Room::Made) return true;
+  if (t.interrupted != 0) LetOutputGo(fd);
+  for (;;) {
+    Room room = WaitForRoom(fd, t.wakeRead, limitMs);
+    if (room != Room::Interrupted) return room == Room::Made;
+    DrainWakePipe();
+  }
+}
+
+// What a write came to: the bytes that went out, and whether the descriptor refused them.
+struct Sent {
+  size_t count;
+  bool failed;
+};
+
+// Async-signal-safe: writes the bytes, waiting for room as long as WaitLimitMs allows, even
+// on a descriptor that someone else made non-blocking; gives up on the rest after that. A
+// write with a limit asks for room before it writes, so that it never blocks, not even on a
+// pipe that blocks.
+Sent SendWaiting(int fd, const char* bytes, size_t count, long long limitAt = 0) {
+  Sent sent{0, false};
+  while (sent.count < count) {
+    int limitMs = WaitLimitMs(limitAt);
+    if (limitMs >= 0 && !RoomWithin(fd, limitMs)) break;
+    ssize_t n = write(fd, bytes + sent.count, count - sent.count);
+    if (n > 0) {
+      sent.count += static_cast<size_t>(n);
+      continue;
+    }
+    // A blocking pipe or file that the break cut short gives up the rest.
+    if (n < 0 && errno == EINTR) {
+      if (t.interrupted != 0) break;
+      continue;
+    }
+    if (n == 0 || errno != EAGAIN) {
+      sent.failed = true;
+      break;
+    }
+    if (limitMs < 0 && WaitForRoom(fd, t.wakeRead, -1) == Room::Interrupted) DrainWakePipe();
+  }
+  return sent;
 }
 
 // Appends `text` to the restore's bytes.
@@ -102,10 +184,14 @@ size_t Append(char* bytes, size_t size, const char* text) {
   return size + n;
 }
 
-// Async-signal-safe: in one write, the colours, autowrap and a fresh line when owed (each only
-// where the program changed it); then the saved modes.
+// Async-signal-safe and bounded: in one write, the colours, autowrap and a fresh line when
+// owed (each only where the program changed it), waiting a moment at most (after a break or
+// an ending signal, the way out's moment); then the saved modes. An ending signal waits
+// until all this is done.
 void GiveBack() {
   if (t.active == 0) return;
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &t.endingSignals, &before);
   t.active = 0;
   int savedErrno = errno;
   char bytes[64];
@@ -115,10 +201,12 @@ void GiveBack() {
     size = Append(bytes, size, t.can->autowrapOn);
   }
   if (t.freshLineOwed != 0) size = Append(bytes, size, t.drawn ? "\r\n" : "\n");
-  WriteAll(t.outputFd, bytes, size);
   t.freshLineOwed = 0;
+  SendWaiting(t.outputFd, bytes, size, t.interrupted != 0 ? 0 : NowMs() + kGiveUpMs);
   if (t.rawMode) tcsetattr(t.modesFd, TCSANOW, &t.saved);
+  if (t.sharedFlags >= 0) fcntl(t.outputFd, F_SETFL, t.sharedFlags);
   errno = savedErrno;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 // The way out of the process: from here on no continue takes the terminal over again.
@@ -127,9 +215,12 @@ void GiveBackForGood() {
   GiveBack();
 }
 
+// Async-signal-safe: the program's modes again; autowrap goes off before the next screen
+// bytes, written where a wait for room is safe.
 void TakeOver() {
-  if (t.rawMode) tcsetattr(t.modesFd, TCSANOW, &t.raw);
-  if (t.drawn) WriteString(t.outputFd, t.can->autowrapOff);
+  if (t.sharedFlags >= 0) fcntl(t.outputFd, F_SETFL, t.sharedFlags | O_NONBLOCK);
+  if (t.rawMode) tcsetattr(t.modesFd, TCSANOW, t.lineEditing != 0 ? &t.line : &t.raw);
+  if (t.drawn) t.autowrapOffOwed = 1;
   t.active = 1;
 }
 
@@ -152,6 +243,7 @@ void Wake() {
 
 void OnBreak(int) {
   t.breakPending = 1;
+  t.interrupted = 1;
   Wake();
 }
 
@@ -162,6 +254,7 @@ void OnResize(int) {
 
 // A signal that ends the process: give the terminal back, then let it take its course.
 void OnFatal(int sig) {
+  t.interrupted = 1;
   GiveBackForGood();
   RaiseWithDefault(sig);
 }
@@ -174,7 +267,7 @@ void EndAsHangUp() {
 // Whether the program's process group owns its terminal: always, without one, and on a
 // terminal that is not the controlling one, where there is no job control.
 bool InForeground() {
-  pid_t owner = t.drawn ? tcgetpgrp(t.outputFd) : -1;
+  pid_t owner = t.rawMode || t.drawn ? tcgetpgrp(t.outputFd) : -1;
   return owner == -1 || owner == getpgrp();
 }
 
@@ -236,7 +329,7 @@ void InstallSignals() {
   // Stop and continue never run inside each other.
   sigset_t stopAndContinue = none;
   for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT}) sigaddset(&stopAndContinue, sig);
-  // The break interrupts a file operation or a terminal write that blocks.
+  // The break interrupts a file operation that blocks.
   Handle(SIGINT, OnBreak, 0, none);
   Handle(SIGWINCH, OnResize, SA_RESTART, none);
   for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) Handle(sig, OnStop, SA_RESTART, stopAndContinue);
@@ -244,15 +337,18 @@ void InstallSignals() {
   // A pipe without a reader and a file too large are the write's errors, not kills.
   Handle(SIGPIPE, SIG_IGN, 0, none);
   Handle(SIGXFSZ, SIG_IGN, 0, none);
-  // Every other signal that would end the process gives the terminal back first; one that
-  // the process was started with ignored (nohup) stays ignored.
+  // Every other signal that would end the process gives the terminal back first, one at a
+  // time; one that the process was started with ignored (nohup) stays ignored.
+  sigemptyset(&t.endingSignals);
   for (int sig = 1; sig <= SIGRTMAX; ++sig) {
     struct sigaction current {};
     if (sig == SIGINT || sig == SIGPIPE || sig == SIGXFSZ || sig == SIGKILL) continue;
     if (!EndsProcessByDefault(sig) || sigaction(sig, nullptr, &current) != 0) continue;
     if (current.sa_handler == SIG_IGN) continue;
-    Handle(sig, OnFatal, 0, none);
+    sigaddset(&t.endingSignals, sig);
   }
+  for (int sig = 1; sig <= SIGRTMAX; ++sig)
+    if (sigismember(&t.endingSignals, sig) == 1) Handle(sig, OnFatal, 0, t.endingSignals);
 }
 
 void OpenWakePipe() {
@@ -262,19 +358,13 @@ void OpenWakePipe() {
   t.wakeWrite = AboveStandardStreams(fds[1]);
 }
 
-void DrainWakePipe() {
-  char scratch[64];
-  while (read(t.wakeRead, scratch, sizeof scratch) > 0) {
-  }
-}
-
-termios RawModes(const termios& saved) {
+termios RawModes(const termios& saved, bool signalCharacters) {
   termios raw = saved;
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
                                         IXON | IXOFF);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
-  raw.c_lflag |= ISIG;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN | ISIG);
+  if (signalCharacters) raw.c_lflag |= ISIG;
   raw.c_cflag = (raw.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
   raw.c_cc[VINTR] = kBreakCharacter;
   raw.c_cc[VQUIT] = _POSIX_VDISABLE;
@@ -284,14 +374,19 @@ termios RawModes(const termios& saved) {
   return raw;
 }
 
-// Whether standard output is the terminal that the console writes to, controlling or not.
-bool StandardOutputOnConsole() {
-  if (isatty(STDOUT_FILENO) == 0) return false;
-  // Without a controlling terminal the console writes to standard output itself.
-  if (t.outputFd == STDOUT_FILENO) return true;
-  // Else the console opened the controlling terminal as /dev/tty.
-  pid_t session = tcgetsid(STDOUT_FILENO);
-  return session != -1 && session == getsid(0);
+// The terminal's own line discipline as the user set it (echo, erase, kill, flow control),
+// with the program's break and eight-bit bytes; no end-of-file character, since on the
+// terminal the input ends only when the terminal does. Without signal characters the break
+// key ends the line, so that it is read at once.
+termios LineModes(const termios& saved, const termios& raw) {
+  termios line = saved;
+  line.c_iflag &= ~static_cast<tcflag_t>(ISTRIP);
+  line.c_lflag = (line.c_lflag & ~static_cast<tcflag_t>(ISIG)) | ICANON | (raw.c_lflag & ISIG);
+  line.c_cflag = raw.c_cflag;
+  for (int c : {VINTR, VQUIT, VSUSP}) line.c_cc[c] = raw.c_cc[c];
+  line.c_cc[VEOF] = _POSIX_VDISABLE;
+  if ((raw.c_lflag & ISIG) == 0) line.c_cc[VEOL] = kBreakCharacter;
+  return line;
 }
 
 void ScreenSize(int fd, int& columns, int& rows) {
@@ -302,6 +397,15 @@ void ScreenSize(int fd, int& columns, int& rows) {
     columns = size.ws_col;
     rows = size.ws_row;
   }
+}
+
+// Whether the bytes hold the break key, where it comes as a key; the keys before it are gone
+// with it, as they are where the terminal signals it.
+bool HoldsBreakKey(const uint8_t* bytes, ssize_t count) {
+  if (!t.breakIsKey) return false;
+  for (ssize_t i = 0; i < count; ++i)
+    if (bytes[i] == kBreakCharacter) return true;
+  return false;
 }
 
 struct PosixDevice final : Device {
@@ -316,6 +420,10 @@ struct PosixDevice final : Device {
       return kInterrupted;
     }
     ssize_t n = read(t.inputFd, buffer, static_cast<size_t>(capacity));
+    if (HoldsBreakKey(buffer, n)) {
+      OnBreak(0);
+      return kInterrupted;
+    }
     if (n > 0) return static_cast<int>(n);
     if (n < 0 && errno == EINTR) return kInterrupted;
     if (n < 0 && errno == EAGAIN) return kTimedOut;
@@ -325,10 +433,17 @@ struct PosixDevice final : Device {
   }
 
   void WriteOutput(const uint8_t* bytes, int count) override {
-    // A cut write leaves the break pending, and the console takes it next.
-    Written done =
-        WriteAll(t.outputFd, reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
-    if (done == Written::Failed) EndAsHangUp();
+    if (t.interrupted != 0 && GaveUp()) return;
+    // Taking the terminal over owes it autowrap off, in a write of its own.
+    if (t.autowrapOffOwed != 0) {
+      t.autowrapOffOwed = 0;
+      if (SendWaiting(t.outputFd, t.can->autowrapOff, strlen(t.can->autowrapOff)).failed)
+        EndAsHangUp();
+    }
+    // A write cut short leaves the break pending, and the console takes it next.
+    Sent sent =
+        SendWaiting(t.outputFd, reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
+    if (sent.failed) EndAsHangUp();
   }
 
   void DiscardInput() override {
@@ -349,6 +464,13 @@ struct PosixDevice final : Device {
   }
 
   void NoteCursorAtLineStart(bool atLineStart) override { t.freshLineOwed = atLineStart ? 0 : 1; }
+
+  bool EditLinesOnTerminal(bool on) override {
+    if (!t.editsLines) return false;
+    t.lineEditing = on ? 1 : 0;
+    if (t.active != 0) tcsetattr(t.modesFd, TCSANOW, on ? &t.line : &t.raw);
+    return on;
+  }
 
   void Release() override {
     GiveBackForGood();
@@ -377,6 +499,22 @@ const char* LocaleCodeset() {
   return nl_langinfo(CODESET);
 }
 
+// A description of the terminal on `fd` that is the program's alone, so that making it
+// non-blocking changes nothing for the processes that share `fd`; -1 when none opens.
+int OpenOwnDescription(int fd, int flags) {
+  char name[256];
+  if (ttyname_r(fd, name, sizeof name) != 0) return -1;
+  return AboveStandardStreams(open(name, flags | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+}
+
+// Writes the screen to the terminal on `fd` through a description of the program's own, or
+// through `fd` itself, non-blocking while the program holds it, where none can be had.
+void OutputTo(int fd) {
+  int own = OpenOwnDescription(fd, O_WRONLY);
+  t.outputFd = own >= 0 ? own : fd;
+  if (own < 0) t.sharedFlags = fcntl(fd, F_GETFL);
+}
+
 }  // namespace
 
 TerminalFacts OpenTerminal() {
@@ -386,24 +524,34 @@ TerminalFacts OpenTerminal() {
   int columns = kDefaultColumns;
   int rows = kDefaultRows;
   if (isatty(STDIN_FILENO)) {
-    // The console is the controlling terminal itself, whatever the standard streams are.
-    // Keys are read without blocking: the break flushes what the terminal holds, so keys
-    // that poll announced may be gone by the time they are read.
-    int in = AboveStandardStreams(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
-    int out = in >= 0 ? AboveStandardStreams(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)) : -1;
-    t.inputFd = in >= 0 ? in : STDIN_FILENO;
-    t.outputFd = out >= 0 ? out : STDOUT_FILENO;
+    // The console is the controlling terminal itself, whatever the standard streams are, or
+    // standard input's terminal where there is none. Keys are read without blocking: the
+    // break flushes what the terminal holds, so keys that poll announced may be gone by the
+    // time they are read.
+    int own = AboveStandardStreams(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+    t.breakIsKey = own < 0;
+    if (own < 0) own = OpenOwnDescription(STDIN_FILENO, O_RDWR);
+    if (own >= 0) {
+      t.inputFd = t.outputFd = own;
+    } else {
+      OutputTo(STDOUT_FILENO);
+    }
     t.drawn = true;
     t.modesFd = t.inputFd;
     t.rawMode = tcgetattr(t.inputFd, &t.saved) == 0;
-    t.raw = RawModes(t.saved);
-    standardOutputIsConsole = StandardOutputOnConsole();
+    t.raw = RawModes(t.saved, !t.breakIsKey);
+    NoteConsoleTerminal(t.outputFd);
+    standardOutputIsConsole = OnConsoleTerminal(STDOUT_FILENO);
   } else {
     t.drawn = isatty(STDOUT_FILENO) != 0;
     // Keys from elsewhere: the screen's terminal keeps its line mode but echoes nothing, so
     // that its interrupt character shows only as the break's own "^C".
-    if (t.drawn && tcgetattr(STDOUT_FILENO, &t.saved) == 0) {
-      t.modesFd = STDOUT_FILENO;
+    if (t.drawn) {
+      OutputTo(STDOUT_FILENO);
+      NoteConsoleTerminal(t.outputFd);
+    }
+    if (t.drawn && tcgetattr(t.outputFd, &t.saved) == 0) {
+      t.modesFd = t.outputFd;
       t.rawMode = true;
       t.raw = t.saved;
       t.raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL);
@@ -413,11 +561,14 @@ TerminalFacts OpenTerminal() {
     ScreenSize(t.outputFd, columns, rows);
     if (const OutputCapabilities* known = ReadTerminalDatabase(t.outputFd)) t.can = known;
   }
-  // A terminal that cannot place its cursor gets the screen as plain text, a pipe's style;
-  // its keys still come raw, and its line ends keep the terminal's own output processing.
+  // A terminal that cannot place its cursor gets the screen as plain text, a pipe's style,
+  // with the terminal's own output processing; a line typed there is the terminal's to edit
+  // and echo, a key the program's to read raw.
   if (t.drawn && !t.can->cursorAddress) {
     t.drawn = false;
     t.raw.c_oflag = t.saved.c_oflag;
+    t.editsLines = t.rawMode && t.modesFd == t.inputFd;
+    t.line = LineModes(t.saved, t.raw);
   }
   InstallSignals();
   std::atexit(GiveBackForGood);

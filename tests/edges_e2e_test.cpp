@@ -1,0 +1,228 @@
+// The program at the terminal's edges: a terminal that stops reading, one that cannot draw
+// and edits typed lines itself, one that is not the controlling terminal, and a report sent
+// to the console's own terminal by a name of its own.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dialogue_fixture.h"
+
+namespace {
+
+using namespace testing_support;
+
+// The test's own child: the program that a run started directly.
+pid_t StartedProgram() {
+  std::ifstream children("/proc/self/task/" + std::to_string(gettid()) + "/children");
+  pid_t pid = -1;
+  children >> pid;
+  return pid;
+}
+
+// The name of the terminal that process `pid` reads its keys from.
+std::string TerminalOf(pid_t pid) {
+  char name[256];
+  std::string link = "/proc/" + std::to_string(pid) + "/fd/0";
+  ssize_t n = readlink(link.c_str(), name, sizeof name - 1);
+  return n > 0 ? std::string(name, static_cast<size_t>(n)) : "";
+}
+
+// This test's own side of the pseudo-terminal `name` (/dev/pts/N), or -1.
+int MasterOf(const std::string& name) {
+  for (int fd = 3; fd < 1024; ++fd) {
+    unsigned number = 0;
+    if (ioctl(fd, TIOCGPTN, &number) == 0 && name == "/dev/pts/" + std::to_string(number))
+      return fd;
+  }
+  return -1;
+}
+
+// Fills the terminal's output with 'x', as another writer would while nobody reads it, until
+// not one more byte fits and none will: the reading side's own buffer is full as well.
+bool FillTerminal(const std::string& name) {
+  int master = MasterOf(name);
+  int terminal = open(name.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+  if (master < 0 || terminal < 0) return false;
+  auto full = [&] {
+    const std::string chunk(4096, 'x');
+    while (write(terminal, chunk.data(), chunk.size()) > 0) {
+    }
+    while (write(terminal, "x", 1) == 1) {
+    }
+    int held = 0;
+    return ioctl(master, FIONREAD, &held) == 0 && held >= 4095;
+  };
+  bool filled = WaitUntil(full, 10) && full();
+  close(terminal);  // else the terminal stays open after the program, and its end is not seen
+  return filled;
+}
+
+class EdgesTest : public DialogueTest {
+ protected:
+  // Runs the program in the terminal through `sh -c line`, where "$0" is the program.
+  PtyRun& StartThrough(const std::string& line) {
+    RunOptions options;
+    options.directory = dir;
+    options.arguments = {"-c", line, DOPKOD_PROGRAM};
+    run = std::make_unique<PtyRun>("/bin/sh", options);
+    return *run;
+  }
+};
+
+// --- A terminal that stops reading
+
+struct Ending {
+  const char* name;
+  std::vector<int> signals;  // sent one after the other
+  int status;
+  bool echoGivenUp;  // the echo waiting for room is dropped, and the restore goes first
+};
+
+const Ending kEndings[] = {
+    {"the break", {SIGINT}, 255, false},
+    {"SIGTERM", {SIGTERM}, 128 + SIGTERM, true},
+    {"SIGHUP", {SIGHUP}, 128 + SIGHUP, true},
+    {"the break, then SIGTERM", {SIGINT, SIGTERM}, 128 + SIGTERM, false},
+};
+
+TEST_F(EdgesTest, ATerminalThatStopsReadingHoldsNoEndAndGetsItsRestoreWhenItReadsAgain) {
+  for (const Ending& ending : kEndings) {
+    SCOPED_TRACE(ending.name);
+    Start();
+    ASSERT_TRUE(run->WaitForText(kFirstPrompt));
+    pid_t pid = StartedProgram();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(FillTerminal(TerminalOf(pid)));
+    // From here on nothing is read until the program has ended.
+    std::string readBefore = ProcField(pid, "io", 1);  // the bytes it has read so far
+    run->Type("5");
+    ASSERT_TRUE(WaitUntil(
+        [&] { return ProcField(pid, "io", 1) != readBefore && BlockedIn(pid, {SYS_poll}); }, 10))
+        << "the key is read, and its echo waits for room";
+    for (int sig : ending.signals) run->Signal(sig);
+    EXPECT_TRUE(WaitUntil([&] { return ProcField(pid, "stat", 2) == "Z"; }, 2))
+        << "ended within 2 s, with the terminal still not reading";
+    // Reading again: what the terminal kept of the filling, then what the program wrote last.
+    EXPECT_EQ(run->WaitForExit(), ending.status);
+    const std::string& out = run->output();
+    std::string after = out.substr(out.find_last_of('x') + 1);
+    EXPECT_TRUE(after.ends_with("\x1b[0m\x1b[?7h")) << testing::PrintToString(after);
+    if (ending.echoGivenUp) {
+      EXPECT_EQ(after, "\x1b[0m\x1b[?7h");
+    }
+    ExpectGivenBack(*run);
+  }
+}
+
+// --- A terminal that cannot draw: its own line discipline reads the lines
+
+struct LineDiscipline {
+  const char* name;
+  const char* stty;      // how the user set the terminal up
+  char erase;            // the key that erases there
+  bool echo;             // whether the terminal echoes
+  const char* echoed;    // what the terminal shows of "5x", the erase and " 7"
+  const char* rowShown;  // the typed line's row, as the screen then stands
+};
+
+const LineDiscipline kLineDisciplines[] = {
+    {"as it was set up", "true", '\x7f', true, "5x\b \b 7", "5 7"},
+    {"Ctrl-H to erase", "stty erase '^H'", '\b', true, "5x\b \b 7", "5 7"},
+    {"echo off in the front end", "stty -echo", '\x7f', false, "", kSecondPrompt},
+};
+
+TEST_F(EdgesTest, WhereNothingCanBeDrawnTheTerminalEchoesAndErasesTypedLines) {
+  for (const LineDiscipline& c : kLineDisciplines) {
+    SCOPED_TRACE(c.name);
+    StartThrough(std::string(c.stty) + "; TERM=dumb exec \"$0\"");
+    ASSERT_TRUE(run->WaitForText(kFirstPrompt));
+    run->Type("5x");
+    if (c.echo) {
+      ASSERT_TRUE(run->WaitForText("5x")) << "shown as typed, before Enter\n" << Screen();
+    }
+    run->Type(std::string(1, c.erase) + " 7\r");
+    // The line the program read is 5 7: the erase was the terminal's.
+    ASSERT_TRUE(run->WaitForText(kSecondPrompt)) << Screen();
+    EXPECT_NE(run->output().find(c.echoed), std::string::npos);
+    EXPECT_EQ(run->terminal().Row(2), c.rowShown) << "the line is shown once, by the terminal";
+    EXPECT_EQ(run->RowWith(kSecondPrompt), c.echo ? 3 : 2) << Screen();
+    run->Type("-5\x1c");  // the program's break, in the middle of a line
+    EXPECT_EQ(run->WaitForExit(), 255);
+    EXPECT_EQ(run->output().find('\x1b'), std::string::npos);
+    // Given back as the user set it.
+    termios modes = run->Modes();
+    EXPECT_EQ(modes.c_lflag & (ICANON | ISIG | ECHO), ICANON | ISIG | (c.echo ? ECHO : 0u));
+    EXPECT_EQ(modes.c_cc[VERASE], c.erase);
+    EXPECT_EQ(modes.c_cc[VINTR], run->modesAtStart.c_cc[VINTR]);
+    EXPECT_EQ(modes.c_cc[VEOF], run->modesAtStart.c_cc[VEOF]);
+  }
+}
+
+TEST_F(EdgesTest, WhereNothingCanBeDrawnAWholePassReadsItsKeysRawAtTheEnd) {
+  Start({.environment = {"TERM=dumb"}});
+  Pass("5 7", "-5 -7", "2");
+  const std::string rows[] = {kFirstPrompt,  "5 7", kSecondPrompt, "-5 -7", "Ввод данных завершен!",
+                              kSaveQuestion, "2"};
+  for (int r = 1; r <= 7; ++r) EXPECT_EQ(run->terminal().Row(r), rows[r - 1]) << Screen();
+  run->Type("q");  // one key, taken without echo and without Enter
+  EXPECT_EQ(run->WaitForExit(), 0);
+  EXPECT_TRUE(run->output().ends_with("Esc\r\n"));
+  ExpectGivenBack(*run);
+}
+
+// --- A terminal that is not the controlling one
+
+TEST_F(EdgesTest, OnATerminalThatIsNotTheControllingOneTheBreakKeyIsReadAsAKey) {
+  for (const char* term : {"xterm", "dumb"}) {
+    SCOPED_TRACE(term);
+    RunOptions options;
+    options.directory = dir;
+    options.arguments = {"-w", DOPKOD_PROGRAM};  // a session of its own, with no terminal
+    options.environment = {std::string("TERM=") + term};
+    run = std::make_unique<PtyRun>("/usr/bin/setsid", options);
+    ASSERT_TRUE(run->WaitForText(kFirstPrompt));
+    EXPECT_EQ(run->Modes().c_lflag & ISIG, 0u) << "no character signals the terminal's session";
+    run->Type("5\x1c");
+    EXPECT_EQ(run->WaitForExit(), 255) << Screen();
+    EXPECT_NE(run->RowWith("^C"), 0) << Screen();
+    ExpectGivenBack(*run);
+  }
+}
+
+// --- A report to the console's own terminal
+
+TEST_F(EdgesTest, AReportToTheConsolesOwnTerminalByAnyNameGoesThroughTheConsole) {
+  // What the screen shows from the typed name on, where the name is empty and the report
+  // goes to standard output, which is the console's terminal.
+  auto rowsFromTheName = [&] {
+    std::string rows;
+    for (int r = run->RowWith("то информация в нем будет уничтожена!") + 2; r <= 25; ++r)
+      rows += run->terminal().Row(r) + "\n";
+    return rows;
+  };
+  Start();
+  Pass("5 7", "-5 -7", "1", "");
+  std::string expected = rowsFromTheName();
+  ASSERT_NE(expected.find("1-ая суммa:5+7="), std::string::npos) << expected;
+  for (const char* name : {"/dev/tty", "/dev/stdout", "its own name"}) {
+    SCOPED_TRACE(name);
+    Start();
+    ASSERT_TRUE(run->WaitForText(kFirstPrompt));
+    std::string path = name[0] == '/' ? name : TerminalOf(StartedProgram());
+    Pass("5 7", "-5 -7", "1", path);
+    EXPECT_EQ(rowsFromTheName(), expected);
+    run->Type("\x1b");
+    EXPECT_EQ(run->WaitForExit(), 0);
+  }
+}
+
+}  // namespace
