@@ -127,17 +127,16 @@ TEST_F(EdgesTest, ATerminalThatStopsReadingHoldsNoEndAndGetsItsRestoreWhenItRead
 
 struct LineDiscipline {
   const char* name;
-  const char* stty;      // how the user set the terminal up
-  char erase;            // the key that erases there
-  bool echo;             // whether the terminal echoes
-  const char* echoed;    // what the terminal shows of "5x", the erase and " 7"
-  const char* rowShown;  // the typed line's row, as the screen then stands
+  const char* stty;    // how the user set the terminal up
+  char erase;          // the key that erases there
+  bool echo;           // whether the terminal echoes
+  const char* echoed;  // what the terminal shows of "5x", the erase and " 7"
 };
 
 const LineDiscipline kLineDisciplines[] = {
-    {"as it was set up", "true", '\x7f', true, "5x\b \b 7", "5 7"},
-    {"Ctrl-H to erase", "stty erase '^H'", '\b', true, "5x\b \b 7", "5 7"},
-    {"echo off in the front end", "stty -echo", '\x7f', false, "", kSecondPrompt},
+    {"as it was set up", "true", '\x7f', true, "5x\b \b 7"},
+    {"Ctrl-H to erase", "stty erase '^H'", '\b', true, "5x\b \b 7"},
+    {"echo off in the front end", "stty -echo", '\x7f', false, ""},
 };
 
 TEST_F(EdgesTest, WhereNothingCanBeDrawnTheTerminalEchoesAndErasesTypedLines) {
@@ -153,7 +152,8 @@ TEST_F(EdgesTest, WhereNothingCanBeDrawnTheTerminalEchoesAndErasesTypedLines) {
     // The line the program read is 5 7: the erase was the terminal's.
     ASSERT_TRUE(run->WaitForText(kSecondPrompt)) << Screen();
     EXPECT_NE(run->output().find(c.echoed), std::string::npos);
-    EXPECT_EQ(run->terminal().Row(2), c.rowShown) << "the line is shown once, by the terminal";
+    EXPECT_EQ(run->terminal().Row(2), c.echo ? "5 7" : kSecondPrompt)
+        << "the line is shown once, by the terminal";
     EXPECT_EQ(run->RowWith(kSecondPrompt), c.echo ? 3 : 2) << Screen();
     run->Type("-5\x1c");  // the program's break, in the middle of a line
     EXPECT_EQ(run->WaitForExit(), 255);
@@ -170,7 +170,7 @@ TEST_F(EdgesTest, WhereNothingCanBeDrawnTheTerminalEchoesAndErasesTypedLines) {
 TEST_F(EdgesTest, WhereNothingCanBeDrawnAWholePassReadsItsKeysRawAtTheEnd) {
   Start({.environment = {"TERM=dumb"}});
   Pass("5 7", "-5 -7", "2");
-  const std::string rows[] = {kFirstPrompt,  "5 7", kSecondPrompt, "-5 -7", "Ввод данных завершен!",
+  const std::string rows[] = {kFirstPrompt,  "5 7", kSecondPrompt, "-5 -7", PromptRow("complete"),
                               kSaveQuestion, "2"};
   for (int r = 1; r <= 7; ++r) EXPECT_EQ(run->terminal().Row(r), rows[r - 1]) << Screen();
   run->Type("q");  // one key, taken without echo and without Enter
@@ -205,7 +205,7 @@ TEST_F(EdgesTest, AReportToTheConsolesOwnTerminalByAnyNameGoesThroughTheConsole)
   // goes to standard output, which is the console's terminal.
   auto rowsFromTheName = [&] {
     std::string rows;
-    for (int r = run->RowWith("то информация в нем будет уничтожена!") + 2; r <= 25; ++r)
+    for (int r = run->RowWith(PromptRow("warning2")) + 2; r <= 25; ++r)
       rows += run->terminal().Row(r) + "\n";
     return rows;
   };
