@@ -68,6 +68,7 @@ struct PosixTerminal {
   termios line{};                              // the modes while the terminal edits a line
   volatile sig_atomic_t lineEditing = 0;       // the terminal edits the line being typed
   volatile sig_atomic_t active = 0;            // taken over and not yet given back
+  volatile sig_atomic_t givingBack = 0;        // being given back, not yet done
   volatile sig_atomic_t givenBackForGood = 0;  // on the way out: never taken over again
   volatile sig_atomic_t breakPending = 0;
   volatile sig_atomic_t resizePending = 0;
@@ -184,35 +185,42 @@ size_t Append(char* bytes, size_t size, const char* text) {
   return size + n;
 }
 
-// Async-signal-safe and bounded: in one write, the colours, autowrap and a fresh line when
-// owed (each only where the program changed it), waiting a moment at most (after a break or
-// an ending signal, the way out's moment); then the saved modes. An ending signal waits
-// until all this is done.
-void GiveBack() {
-  if (t.active == 0) return;
-  sigset_t before;
-  sigprocmask(SIG_BLOCK, &t.endingSignals, &before);
-  t.active = 0;
+// The bytes that give the terminal back, put together once for each giving back, so that an
+// ending signal that comes while they are being written writes the same again.
+char restore[64];
+volatile sig_atomic_t restoreSize = 0;
+
+// Async-signal-safe: in one write, the colours, autowrap and a fresh line when owed (each
+// only where the program changed it), waiting for room as SendWaiting does with `limitAt`;
+// then the saved modes. An ending signal that comes meanwhile does it all again, within the
+// way out's moment.
+void GiveBack(long long limitAt) {
   int savedErrno = errno;
-  char bytes[64];
-  size_t size = 0;
-  if (t.drawn) {
-    size = Append(bytes, size, t.can->attributesOff);
-    size = Append(bytes, size, t.can->autowrapOn);
+  if (t.active != 0) {
+    size_t size = 0;
+    if (t.drawn) {
+      size = Append(restore, size, t.can->attributesOff);
+      size = Append(restore, size, t.can->autowrapOn);
+    }
+    if (t.freshLineOwed != 0) size = Append(restore, size, t.drawn ? "\r\n" : "\n");
+    restoreSize = static_cast<sig_atomic_t>(size);
+    t.givingBack = 1;
+    t.active = 0;
+    t.freshLineOwed = 0;
+  } else if (t.givingBack == 0) {
+    return;
   }
-  if (t.freshLineOwed != 0) size = Append(bytes, size, t.drawn ? "\r\n" : "\n");
-  t.freshLineOwed = 0;
-  SendWaiting(t.outputFd, bytes, size, t.interrupted != 0 ? 0 : NowMs() + kGiveUpMs);
+  SendWaiting(t.outputFd, restore, static_cast<size_t>(restoreSize), limitAt);
   if (t.rawMode) tcsetattr(t.modesFd, TCSANOW, &t.saved);
   if (t.sharedFlags >= 0) fcntl(t.outputFd, F_SETFL, t.sharedFlags);
+  t.givingBack = 0;
   errno = savedErrno;
-  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 // The way out of the process: from here on no continue takes the terminal over again.
 void GiveBackForGood() {
   t.givenBackForGood = 1;
-  GiveBack();
+  GiveBack(0);
 }
 
 // Async-signal-safe: the program's modes again; autowrap goes off before the next screen
@@ -286,7 +294,7 @@ void OnContinue(int) {
 // its terminal back until the program continues. In the background the shell has it already.
 void OnStop(int sig) {
   int savedErrno = errno;
-  if (t.givenBackForGood == 0 && InForeground()) GiveBack();
+  if (t.givenBackForGood == 0 && InForeground()) GiveBack(NowMs() + kGiveUpMs);
   errno = savedErrno;
   struct sigaction mine {};
   sigaction(sig, nullptr, &mine);
