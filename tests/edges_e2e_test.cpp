@@ -127,6 +127,7 @@ TEST_F(EdgesTest, ATerminalThatStopsReadingHoldsNoEndAndGetsItsRestoreWhenItRead
 
 struct LineDiscipline {
   const char* name;
+  const char* term;
   const char* stty;    // how the user set the terminal up
   char erase;          // the key that erases there
   bool echo;           // whether the terminal echoes
@@ -134,15 +135,16 @@ struct LineDiscipline {
 };
 
 const LineDiscipline kLineDisciplines[] = {
-    {"as it was set up", "true", '\x7f', true, "5x\b \b 7"},
-    {"Ctrl-H to erase", "stty erase '^H'", '\b', true, "5x\b \b 7"},
-    {"echo off in the front end", "stty -echo", '\x7f', false, ""},
+    {"as it was set up", "dumb", "true", '\x7f', true, "5x\b \b 7"},
+    {"an entry that is not ECMA-48", "vt52", "true", '\x7f', true, "5x\b \b 7"},
+    {"Ctrl-H to erase", "dumb", "stty erase '^H'", '\b', true, "5x\b \b 7"},
+    {"echo off in the front end", "dumb", "stty -echo", '\x7f', false, ""},
 };
 
 TEST_F(EdgesTest, WhereNothingCanBeDrawnTheTerminalEchoesAndErasesTypedLines) {
   for (const LineDiscipline& c : kLineDisciplines) {
     SCOPED_TRACE(c.name);
-    StartThrough(std::string(c.stty) + "; TERM=dumb exec \"$0\"");
+    StartThrough(std::string(c.stty) + "; TERM=" + c.term + " exec \"$0\"");
     ASSERT_TRUE(run->WaitForText(kFirstPrompt));
     run->Type("5x");
     if (c.echo) {
