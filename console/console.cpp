@@ -228,13 +228,14 @@ bool ReadConsoleLine() {
   g.scanHeld = false;
   g.editing = true;
   // Where the terminal edits and echoes the line itself, the line's keys come when it ends,
-  // and the console's echo only keeps its screen model true.
-  bool byTerminal = g.device->EditLinesOnTerminal(true);
+  // and the console's echo only keeps its screen model true. Keys already read came
+  // without the terminal's echo: the console edits their line.
+  bool byTerminal = g.pendingCount == 0 && g.device->EditLinesOnTerminal(true);
   for (;;) {
     TakenKey taken = NextKey();
     if (taken.ended) {
       g.editing = false;
-      g.device->EditLinesOnTerminal(false);
+      if (byTerminal) g.device->EditLinesOnTerminal(false);
       return false;
     }
     uint8_t code = taken.key.code;

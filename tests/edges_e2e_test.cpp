@@ -146,6 +146,8 @@ TEST_F(EdgesTest, WhereNothingCanBeDrawnTheTerminalEchoesAndErasesTypedLines) {
     SCOPED_TRACE(c.name);
     StartThrough(std::string(c.stty) + "; TERM=" + c.term + " exec \"$0\"");
     ASSERT_TRUE(run->WaitForText(kFirstPrompt));
+    // Keys typed before the line is asked for are the program's to show: these come after.
+    ASSERT_TRUE(run->WaitFor([&](const auto&) { return (run->Modes().c_lflag & ICANON) != 0; }));
     run->Type("5x");
     if (c.echo) {
       ASSERT_TRUE(run->WaitForText("5x")) << "shown as typed, before Enter\n" << Screen();
@@ -169,11 +171,14 @@ TEST_F(EdgesTest, WhereNothingCanBeDrawnTheTerminalEchoesAndErasesTypedLines) {
   }
 }
 
-TEST_F(EdgesTest, WhereNothingCanBeDrawnAWholePassReadsItsKeysRawAtTheEnd) {
+TEST_F(EdgesTest, WhereNothingCanBeDrawnLinesTypedAheadShowOnceAndTheLastKeyIsRaw) {
   Start({.environment = {"TERM=dumb"}});
-  Pass("5 7", "-5 -7", "2");
-  const std::string rows[] = {kFirstPrompt,  "5 7", kSecondPrompt, "-5 -7", PromptRow("complete"),
-                              kSaveQuestion, "2"};
+  ASSERT_TRUE(run->WaitForText(kFirstPrompt));
+  ASSERT_TRUE(run->WaitFor([&](const auto&) { return (run->Modes().c_lflag & ICANON) != 0; }));
+  run->Type("5 7\r-5 -7\r2\r");  // the terminal shows all three as they come
+  ASSERT_TRUE(run->WaitForText(kClosing)) << Screen();
+  const std::string rows[] = {kFirstPrompt,          "5 7",        "-5 -7", "2", kSecondPrompt,
+                              PromptRow("complete"), kSaveQuestion};
   for (int r = 1; r <= 7; ++r) EXPECT_EQ(run->terminal().Row(r), rows[r - 1]) << Screen();
   run->Type("q");  // one key, taken without echo and without Enter
   EXPECT_EQ(run->WaitForExit(), 0);

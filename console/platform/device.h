@@ -45,7 +45,8 @@ struct Device {
   // Lets the terminal's own line discipline read the line about to be typed, editing and
   // echoing it as the terminal is set to (on), or takes that back so that keys come one by
   // one without echo (off); true while the terminal edits. Only a terminal that shows plain
-  // text does; a device whose terminal never does keeps this default.
+  // text does, and not for keys typed ahead; a device whose terminal never does keeps this
+  // default.
   virtual bool EditLinesOnTerminal(bool on) {
     (void)on;
     return false;

@@ -63,6 +63,7 @@ struct PosixTerminal {
   bool rawMode = false;     // termios changed, `saved` to be put back
   bool breakIsKey = false;  // no signal characters: Ctrl-\ comes in as a byte
   bool editsLines = false;  // the terminal's own line discipline may read typed lines
+  int shownAhead = 0;       // of the keys waiting, those the terminal echoed as they came
   termios saved{};
   termios raw{};
   termios line{};                              // the modes while the terminal edits a line
@@ -416,6 +417,12 @@ bool HoldsBreakKey(const uint8_t* bytes, ssize_t count) {
   return false;
 }
 
+// The bytes typed and not yet read.
+int KeysWaiting() {
+  int waiting = 0;
+  return ioctl(t.inputFd, FIONREAD, &waiting) == 0 ? waiting : 0;
+}
+
 struct PosixDevice final : Device {
   int ReadInput(uint8_t* buffer, int capacity, int timeoutMs) override {
     if (t.inputEnded) return kEndOfInput;
@@ -428,6 +435,7 @@ struct PosixDevice final : Device {
       return kInterrupted;
     }
     ssize_t n = read(t.inputFd, buffer, static_cast<size_t>(capacity));
+    if (n > 0) t.shownAhead = n < t.shownAhead ? t.shownAhead - static_cast<int>(n) : 0;
     if (HoldsBreakKey(buffer, n)) {
       OnBreak(0);
       return kInterrupted;
@@ -475,8 +483,12 @@ struct PosixDevice final : Device {
 
   bool EditLinesOnTerminal(bool on) override {
     if (!t.editsLines) return false;
+    // Keys typed while the terminal did not echo them: the console edits their line itself.
+    if (on && KeysWaiting() > t.shownAhead) return false;
     t.lineEditing = on ? 1 : 0;
     if (t.active != 0) tcsetattr(t.modesFd, TCSANOW, on ? &t.line : &t.raw);
+    // What is typed ahead now the terminal has shown.
+    if (!on) t.shownAhead = KeysWaiting();
     return on;
   }
 
@@ -581,6 +593,8 @@ TerminalFacts OpenTerminal() {
   InstallSignals();
   std::atexit(GiveBackForGood);
   TakeOver();
+  // Keys typed before the start were echoed by the terminal's line mode of then.
+  if (t.editsLines) t.shownAhead = KeysWaiting();
   return {&device, t.drawn ? OutputStyle::Drawn : OutputStyle::Plain,
           columns, rows,
           codeset, standardOutputIsConsole,
