@@ -1,7 +1,7 @@
 // The page's cost: the size of the single file a teacher hands out (raw and gzip) and of the
-// folder's files, how long the single file takes from the disk to its first prompt against an
-// empty terminal page from the disk in the same browser, and the program's memory after one
-// and after three passes. Run by bench/run-web on a built page (the web preset).
+// folder's files, how long the single file takes from the disk to the first frame that shows
+// its first prompt against a bare terminal page from the disk that writes the same prompt, in
+// the same browser, and the program's memory after one and after three passes. Run by bench/run-web on a built page (the web preset).
 import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -17,8 +17,9 @@ const kRuns = 9;
 const kFirstPrompt = 'Введите два положительных целых десятичных числа:';
 const kClosing = 'Для выхода из программы нажмите Esc';
 
-// The yardstick: the same terminal library and screen in one file, with no program, to its
-// first frame.
+// The yardstick: the same terminal library and screen in one file, with no program, writing
+// the program's first prompt in its colour the plain way (once the terminal is open), timed to
+// the same event as the page: the first frame that shows the prompt.
 async function emptyPage() {
   const library = new URL('../node_modules/@xterm/xterm/', import.meta.url);
   const css = await readFile(new URL('css/xterm.css', library), 'utf8');
@@ -28,9 +29,9 @@ async function emptyPage() {
 <div id="screen"></div>
 <script type="module">
 const { Terminal } = ${moduleAsExpression(module)};
-const term = new Terminal({ cols: 80, rows: 25, fontSize: 16, fontFamily: 'monospace' });
-term.onRender(() => { window.firstFrameMs ??= performance.now(); });
+window.term = new Terminal({ cols: 80, rows: 25, fontSize: 16, fontFamily: 'monospace' });
 term.open(document.getElementById('screen'));
+term.write(${JSON.stringify(`\x1b[92m${kFirstPrompt} `)});
 </script>`;
 }
 
@@ -61,23 +62,24 @@ function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
-// Both pages from the disk, one after the other in each round, each in a fresh tab.
+// From the page's start to the first frame that shows the prompt, in a fresh tab.
+async function timePromptFrame(browser, address) {
+  const tab = await browser.newPage();
+  await tab.evaluateOnNewDocument(notePromptFrame, kFirstPrompt);
+  await tab.goto(address);
+  await tab.waitForFunction(() => window.firstPromptMs !== undefined);
+  const ms = await tab.evaluate(() => window.firstPromptMs);
+  await tab.close();
+  return ms;
+}
+
+// Both pages from the disk, one after the other in each round.
 async function timeFirstFrames(browser, emptyAddress) {
   const prompt = [];
   const empty = [];
   for (let i = 0; i < kRuns; ++i) {
-    const emptyTab = await browser.newPage();
-    await emptyTab.goto(emptyAddress);
-    await emptyTab.waitForFunction(() => window.firstFrameMs !== undefined);
-    empty.push(await emptyTab.evaluate(() => window.firstFrameMs));
-    await emptyTab.close();
-
-    const page = await browser.newPage();
-    await page.evaluateOnNewDocument(notePromptFrame, kFirstPrompt);
-    await page.goto(singlePage);
-    await page.waitForFunction(() => window.firstPromptMs !== undefined);
-    prompt.push(await page.evaluate(() => window.firstPromptMs));
-    await page.close();
+    empty.push(await timePromptFrame(browser, emptyAddress));
+    prompt.push(await timePromptFrame(browser, singlePage));
   }
   return { prompt: median(prompt), empty: median(empty) };
 }
@@ -130,7 +132,7 @@ try {
 
   const times = await timeFirstFrames(browser, pathToFileURL(emptyFile).href);
   console.log(`From the disk: first prompt ${times.prompt.toFixed(1)} ms; ` +
-              `an empty terminal page's first frame ${times.empty.toFixed(1)} ms ` +
+              `a bare terminal page's first prompt ${times.empty.toFixed(1)} ms ` +
               `(medians of ${kRuns}, alternated); ratio ${(times.prompt / times.empty).toFixed(2)} ` +
               '(target: at most 1.3)');
 

@@ -118,10 +118,13 @@ const encoder = new TextEncoder();
 let keys = [];        // key bytes typed and not yet read by the program
 let keyWaiter = null;  // resolves the program's pending read, if any
 let running = false;
+// What the program writes before the terminal opens: its first screen, kept to be taken in
+// at once (null once the terminal is open).
+let firstScreen = [];
 
 // The keys as a terminal sends them, to the program's reads.
 function typeKeys(bytes) {
-  if (!running) return;
+  if (!running || bytes.length === 0) return;
   keys.push(...bytes);
   if (keyWaiter) keyWaiter();
 }
@@ -145,7 +148,8 @@ const page = {
   },
   // Shows the bytes (UTF-8 text and escape sequences) on the screen; the array is ours.
   write(bytes) {
-    term.write(bytes, afterWrite);
+    if (firstScreen) firstScreen.push(bytes);
+    else term.write(bytes, afterWrite);
   },
   // Forgets the keys typed and not yet read.
   dropKeys() {
@@ -577,8 +581,28 @@ const folderRead = openDatabase().then((opened) => {
   return readFolder();
 }).catch(() => {}).then(showFolder);
 
-// The program starts before the terminal opens, so that its first screen follows the
-// terminal's first frame at once.
+// The bytes of the parts, end to end.
+function joinedBytes(parts) {
+  const joined = new Uint8Array(parts.reduce((length, part) => length + part.length, 0));
+  let at = 0;
+  for (const part of parts) {
+    joined.set(part, at);
+    at += part.length;
+  }
+  return joined;
+}
+
+// Puts the program's first screen on the terminal before it opens, so that the terminal's
+// first frame shows it. The terminal takes in a write at once, not on a later task, when it
+// comes right after input (here none: no key reaches the program), and only then.
+function showFirstScreen() {
+  term.input('', true);
+  term.write(joinedBytes(firstScreen), afterWrite);
+  firstScreen = null;
+}
+
+// The program starts before the terminal opens, so that its first screen is in the
+// terminal's first frame.
 async function startPage() {
   try {
     await compiled;
@@ -589,6 +613,7 @@ async function startPage() {
     return;
   }
   await startProgram();
+  showFirstScreen();
   term.open(screen);
   term.textarea.setAttribute('enterkeyhint', 'enter');
   term.textarea.setAttribute('autocomplete', 'off');
