@@ -5,7 +5,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   answer, closePage, kPrompts, kReport57, kRows57, launchBrowser, openPage as openTab,
-  screenRows, serveFolder, typeLine, waitForEnd, waitForText,
+  screenRows, serveFolder, singlePage, typeLine, waitForEnd, waitForText,
 } from './browser.mjs';
 
 const kFirstPrompt = kPrompts.first;
@@ -33,6 +33,32 @@ after(async () => {
 function openPage(viewport) {
   return openTab(browser, served.base, { viewport });
 }
+
+// The first row as the terminal's first frame shows it, noted when the page creates it.
+function noteFirstFrame() {
+  let term;
+  Object.defineProperty(window, 'term', {
+    get: () => term,
+    set(value) {
+      term = value;
+      term.onRender(() => {
+        window.firstFrameRow ??= term.buffer.active.getLine(0).translateToString(true).trimEnd();
+      });
+    },
+  });
+}
+
+test('the terminal\'s first frame shows the first prompt, from a server and from the single file', async () => {
+  for (const address of [served.base, singlePage]) {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.evaluateOnNewDocument(noteFirstFrame);
+    await page.goto(address);
+    await page.waitForFunction(() => window.firstFrameRow !== undefined);
+    assert.equal(await page.evaluate(() => window.firstFrameRow), kFirstPrompt, address);
+    await closePage(page);
+  }
+});
 
 // Cell facts at 1-based column and row: the PC colours of the foreground and the background
 // (the terminal's palette orders the colours red before blue), and blink.
