@@ -592,17 +592,18 @@ function joinedBytes(parts) {
   return joined;
 }
 
-// Puts the program's first screen on the terminal before it opens, so that the terminal's
-// first frame shows it. The terminal takes in a write at once, not on a later task, when it
-// comes right after input (here none: no key reaches the program), and only then.
+// Puts the program's first screen on the terminal in the task that opens it, so that the
+// terminal's first frame shows it. The terminal takes in a write at once, not on a later task,
+// when it comes right after input (here none: no key reaches the program), and only then.
 function showFirstScreen() {
   term.input('', true);
   term.write(joinedBytes(firstScreen), afterWrite);
   firstScreen = null;
 }
 
-// The program starts before the terminal opens, so that its first screen is in the
-// terminal's first frame.
+// The program starts before the terminal opens, and its first screen comes once the terminal
+// is open and has the focus: so the focus draws only an empty row, and the terminal's first
+// frame shows the first screen.
 async function startPage() {
   try {
     await compiled;
@@ -613,11 +614,11 @@ async function startPage() {
     return;
   }
   await startProgram();
-  showFirstScreen();
   term.open(screen);
   term.textarea.setAttribute('enterkeyhint', 'enter');
   term.textarea.setAttribute('autocomplete', 'off');
   showMotion();
   term.focus();
+  showFirstScreen();
 }
 startPage();
