@@ -1,7 +1,8 @@
 // The page's cost: the size of the single file a teacher hands out (raw and gzip) and of the
 // folder's files, how long the single file takes from the disk to the first frame that shows
 // its first prompt against a bare terminal page from the disk that writes the same prompt, in
-// the same browser, and the program's memory after one and after three passes. Run by bench/run-web on a built page (the web preset).
+// the same browser, and the program's memory after one and after three passes. Run by
+// bench/run-web on a built page (the web preset).
 import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
