@@ -18,10 +18,11 @@ const kRuns = 9;
 const kFirstPrompt = 'Введите два положительных целых десятичных числа:';
 const kClosing = 'Для выхода из программы нажмите Esc';
 
-// The yardstick: the same terminal library and screen in one file, with no program, writing
-// the program's first prompt in its colour the plain way (once the terminal is open), timed to
-// the same event as the page: the first frame that shows the prompt.
-async function emptyPage() {
+// The yardsticks: the same terminal library and screen in one file, with no program. Empty, it
+// is timed to its first frame; writing the program's first prompt in its colour the plain way
+// (once the terminal is open), it is timed to the same event as the page: the first frame that
+// shows the prompt.
+async function barePage(writesPrompt) {
   const library = new URL('../node_modules/@xterm/xterm/', import.meta.url);
   const css = await readFile(new URL('css/xterm.css', library), 'utf8');
   const module = await readFile(new URL('lib/xterm.mjs', library), 'utf8');
@@ -32,7 +33,7 @@ async function emptyPage() {
 const { Terminal } = ${moduleAsExpression(module)};
 window.term = new Terminal({ cols: 80, rows: 25, fontSize: 16, fontFamily: 'monospace' });
 term.open(document.getElementById('screen'));
-term.write(${JSON.stringify(`\x1b[92m${kFirstPrompt} `)});
+${writesPrompt ? `term.write(${JSON.stringify(`\x1b[92m${kFirstPrompt} `)});` : ''}
 </script>`;
 }
 
@@ -63,10 +64,11 @@ function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
-// From the page's start to the first frame that shows the prompt, in a fresh tab.
-async function timePromptFrame(browser, address) {
+// From the page's start to the first frame whose first row begins with `prompt` (any frame
+// for an empty prompt), in a fresh tab.
+async function timePromptFrame(browser, address, prompt) {
   const tab = await browser.newPage();
-  await tab.evaluateOnNewDocument(notePromptFrame, kFirstPrompt);
+  await tab.evaluateOnNewDocument(notePromptFrame, prompt);
   await tab.goto(address);
   await tab.waitForFunction(() => window.firstPromptMs !== undefined);
   const ms = await tab.evaluate(() => window.firstPromptMs);
@@ -74,15 +76,17 @@ async function timePromptFrame(browser, address) {
   return ms;
 }
 
-// Both pages from the disk, one after the other in each round.
-async function timeFirstFrames(browser, emptyAddress) {
+// The three pages from the disk, one after the other in each round.
+async function timeFirstFrames(browser, emptyAddress, bareAddress) {
   const prompt = [];
   const empty = [];
+  const bare = [];
   for (let i = 0; i < kRuns; ++i) {
-    empty.push(await timePromptFrame(browser, emptyAddress));
-    prompt.push(await timePromptFrame(browser, singlePage));
+    empty.push(await timePromptFrame(browser, emptyAddress, ''));
+    bare.push(await timePromptFrame(browser, bareAddress, kFirstPrompt));
+    prompt.push(await timePromptFrame(browser, singlePage, kFirstPrompt));
   }
-  return { prompt: median(prompt), empty: median(empty) };
+  return { prompt: median(prompt), empty: median(empty), bare: median(bare) };
 }
 
 // The module's memory and the top of its heap.
@@ -116,7 +120,9 @@ const kb = (n) => `${(n / 1000).toFixed(1)} KB`;
 
 const scratch = await mkdtemp(join(tmpdir(), 'dopkod-bench-'));
 const emptyFile = join(scratch, 'empty.html');
-await writeFile(emptyFile, await emptyPage());
+const bareFile = join(scratch, 'bare.html');
+await writeFile(emptyFile, await barePage(false));
+await writeFile(bareFile, await barePage(true));
 const browser = await launchBrowser();
 try {
   const single = await sizeOf(new URL(singlePage));
@@ -131,11 +137,13 @@ try {
   }
   console.log(`  ${'all'.padEnd(12)} ${''.padStart(14)} ${kb(gzip).padStart(10)} gzip`);
 
-  const times = await timeFirstFrames(browser, pathToFileURL(emptyFile).href);
-  console.log(`From the disk: first prompt ${times.prompt.toFixed(1)} ms; ` +
-              `a bare terminal page's first prompt ${times.empty.toFixed(1)} ms ` +
-              `(medians of ${kRuns}, alternated); ratio ${(times.prompt / times.empty).toFixed(2)} ` +
-              '(target: at most 1.3)');
+  const times = await timeFirstFrames(browser, pathToFileURL(emptyFile).href,
+                                     pathToFileURL(bareFile).href);
+  console.log(`From the disk (medians of ${kRuns}, alternated): first prompt ` +
+              `${times.prompt.toFixed(1)} ms; an empty terminal page's first frame ` +
+              `${times.empty.toFixed(1)} ms, ratio ${(times.prompt / times.empty).toFixed(2)} ` +
+              '(target: at most 1.3); a bare terminal page writing the same prompt ' +
+              `${times.bare.toFixed(1)} ms, ratio ${(times.prompt / times.bare).toFixed(2)}`);
 
   const { afterOne, afterThree } = await measureMemory(browser);
   console.log(`Module memory after one pass: ${kb(afterOne.memory)}, heap top ${afterOne.heapTop}; ` +
