@@ -1,22 +1,14 @@
 // The page for every reader and every screen: zoom and the user's font size, narrow phones,
 // the restart however fast the clicks, focus, screen readers, motion, and copying.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  answer, closePage, kPrompts, kRows57, launchBrowser, openPage, passOf57, serveFolder,
+  useBrowserAndFolder,
+  answer, closePage, kPrompts, kRows57, openPage, passOf57,
   waitForEnd, waitForText,
 } from './browser.mjs';
 
-let served;
-let browser;
-before(async () => {
-  served = await serveFolder();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  served?.server.close();
-});
+const shared = useBrowserAndFolder();
 
 // The character cell's size in CSS pixels, as the screen's cells lie on the page.
 function cellSize(page) {
@@ -27,12 +19,12 @@ function cellSize(page) {
 }
 
 test('zoom keeps the cell\'s CSS size, the user\'s font size enlarges it, and a narrow window scrolls the screen\'s box', async () => {
-  const plain = await openPage(browser, served.base, { viewport: { width: 1280, height: 800 } });
+  const plain = await openPage(shared.browser, shared.base, { viewport: { width: 1280, height: 800 } });
   const normal = await cellSize(plain);
   await closePage(plain);
 
   // Zoom at 200%: the window's CSS width halves and its device pixel ratio doubles.
-  const zoomed = await openPage(browser, served.base,
+  const zoomed = await openPage(shared.browser, shared.base,
                                 { viewport: { width: 640, height: 400, deviceScaleFactor: 2 } });
   assert.deepEqual(await cellSize(zoomed), normal, 'at 200%');
   const box = await zoomed.$eval('#screen-box', (e) =>
@@ -41,12 +33,12 @@ test('zoom keeps the cell\'s CSS size, the user\'s font size enlarges it, and a 
   assert.ok(await zoomed.evaluate(() => document.documentElement.scrollWidth <= 640), 'no page-wide scroll');
   await closePage(zoomed);
 
-  const context = await browser.createBrowserContext();
+  const context = await shared.browser.createBrowserContext();
   const large = await context.newPage();
   const session = await large.createCDPSession();
   await session.send('Page.enable');
   await session.send('Page.setFontSizes', { fontSizes: { standard: 24 } });
-  await large.goto(served.base);
+  await large.goto(shared.base);
   await waitForText(large, kPrompts.first);
   const bigger = await cellSize(large);
   assert.ok(bigger.height > normal.height * 1.3, `24px text: ${bigger.height} against ${normal.height}`);
@@ -55,7 +47,7 @@ test('zoom keeps the cell\'s CSS size, the user\'s font size enlarges it, and a 
 
 test('the touch keys fit narrow phones, each at least 24 by 24', async () => {
   for (const width of [320, 360, 375, 412]) {
-    const page = await openPage(browser, served.base, {
+    const page = await openPage(shared.browser, shared.base, {
       viewport: { width, height: 740, isMobile: true, hasTouch: true, deviceScaleFactor: 2 },
     });
     const boxes = await page.$$eval('#touch-keys button', (buttons) =>
@@ -76,7 +68,7 @@ function focusedElement(page) {
 }
 
 test('two clicks 120 ms apart on the restart button start one pass, and the keys reach it', async () => {
-  const page = await openPage(browser, served.base, { viewport: { width: 1280, height: 800 } });
+  const page = await openPage(shared.browser, shared.base, { viewport: { width: 1280, height: 800 } });
   await page.evaluate(() => window.term.input('\x1c'));
   await waitForEnd(page);
   const reader = await page.$eval('#reader-mode', (e) => e.checked);
@@ -104,7 +96,7 @@ test('two clicks 120 ms apart on the restart button start one pass, and the keys
 });
 
 test('after a download the next key reaches the program', async () => {
-  const page = await openPage(browser, served.base);
+  const page = await openPage(shared.browser, shared.base);
   const session = await page.createCDPSession();
   await session.send('Browser.setDownloadBehavior', { behavior: 'deny' });
   await passOf57(page, 'отчёт.txt');
@@ -118,8 +110,8 @@ test('after a download the next key reaches the program', async () => {
 });
 
 test('reader mode: Russian names, a heading and help, blanks in the live region, and remembered', async () => {
-  const context = await browser.createBrowserContext();
-  const page = await openPage(browser, served.base, { context });
+  const context = await shared.browser.createBrowserContext();
+  const page = await openPage(shared.browser, shared.base, { context });
   const names = await page.evaluate(() => ({
     input: document.querySelector('.xterm-helper-textarea').getAttribute('aria-label'),
     screen: [document.getElementById('screen').getAttribute('role'),
@@ -173,7 +165,7 @@ test('blinking: steady under reduced motion and after the page\'s switch, the at
     ['unasked', async () => {}, 'blink-cover'],
   ];
   for (const [name, ask, animation] of cases) {
-    const page = await openPage(browser, served.base);
+    const page = await openPage(shared.browser, shared.base);
     await ask(page);
     const covers = await warningCovers(page);
     const expected = animation === 'none' ? ['none', '0'] : [animation, 'blinks'];
@@ -186,10 +178,10 @@ test('blinking: steady under reduced motion and after the page\'s switch, the at
 });
 
 test('with text selected the copying keys copy it and do not reach the program; without, Ctrl+C does', async () => {
-  const context = await browser.createBrowserContext();
-  await context.overridePermissions(new URL(served.base).origin,
+  const context = await shared.browser.createBrowserContext();
+  await context.overridePermissions(new URL(shared.base).origin,
                                     ['clipboard-read', 'clipboard-sanitized-write']);
-  const page = await openPage(browser, served.base, { context });
+  const page = await openPage(shared.browser, shared.base, { context });
   await passOf57(page, null);
   await page.focus('.xterm-helper-textarea');
   const copyKeys = [['Ctrl+C', ['Control'], 'KeyC'], ['Ctrl+Shift+C', ['Control', 'Shift'], 'KeyC'],

@@ -2,7 +2,8 @@
 // 127.0.0.1 at a random port, or its single file opened from the disk), a headless Chromium
 // driven by puppeteer-core, the golden files, and the steps of the program's dialogue.
 import { createServer } from 'node:http';
-import { readFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
+import { after, before } from 'node:test';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize } from 'node:path';
 import puppeteer from 'puppeteer-core';
@@ -62,14 +63,41 @@ export async function serveFolder(folder = pageFolder, extra = {}, types = {}) {
   return { server, requests, base: `http://127.0.0.1:${server.address().port}/` };
 }
 
-// Debian's Chromium, headless; without the sandbox only as root, where it cannot have one.
+// The Chromium to drive: the one named by CHROMIUM, else the first on PATH.
+function chromiumPath() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const folder of (process.env.PATH ?? '').split(':')) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      if (folder && existsSync(join(folder, name))) return join(folder, name);
+    }
+  }
+  return '/usr/bin/chromium';
+}
+
+// A headless Chromium; without the sandbox only as root, where it cannot have one.
 export function launchBrowser() {
   const root = process.getuid?.() === 0;
   return puppeteer.launch({
-    executablePath: '/usr/bin/chromium',
+    executablePath: chromiumPath(),
     headless: true,
     args: [...(root ? ['--no-sandbox'] : []), '--disable-gpu', '--disable-dev-shm-usage'],
   });
+}
+
+// One browser and the page's folder on a local server for a test file's tests: started before
+// them and closed after them. `.browser` and `.base` of what it returns are set once they run.
+export function useBrowserAndFolder() {
+  const shared = {};
+  before(async () => {
+    shared.served = await serveFolder();
+    shared.base = shared.served.base;
+    shared.browser = await launchBrowser();
+  });
+  after(async () => {
+    await shared.browser?.close();
+    shared.served?.server.close();
+  });
+  return shared;
 }
 
 // A tab in a browser context of its own (its own storage), at `address`, once the program

@@ -1,11 +1,12 @@
 // The page in a real Chromium: the program's screen read from the terminal's buffer (text,
 // colours, blink, cursor), its keys typed as the terminal sends them, the report file as the
 // page offers it, and the end of the program as the page shows it.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  answer, closePage, kPrompts, kReport57, kRows57, launchBrowser, openPage as openTab,
-  screenRows, serveFolder, singlePage, typeLine, waitForEnd, waitForText,
+  useBrowserAndFolder,
+  answer, closePage, kPrompts, kReport57, kRows57, openPage as openTab,
+  screenRows, singlePage, typeLine, waitForEnd, waitForText,
 } from './browser.mjs';
 
 const kFirstPrompt = kPrompts.first;
@@ -17,21 +18,10 @@ const kClosing = kPrompts.closing;
 const kStage57 = kRows57;
 const kClosingRows = [['', 14], [kPrompts.restart, 14], [kClosing, 14]];
 
-let served;
-let browser;
-
-before(async () => {
-  served = await serveFolder();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  served?.server.close();
-});
+const shared = useBrowserAndFolder();
 
 function openPage(viewport) {
-  return openTab(browser, served.base, { viewport });
+  return openTab(shared.browser, shared.base, { viewport });
 }
 
 // The first row as the terminal's first frame shows it, noted when the page creates it.
@@ -49,8 +39,8 @@ function noteFirstFrame() {
 }
 
 test('the terminal\'s first frame shows the first prompt, from a server and from the single file', async () => {
-  for (const address of [served.base, singlePage]) {
-    const context = await browser.createBrowserContext();
+  for (const address of [shared.base, singlePage]) {
+    const context = await shared.browser.createBrowserContext();
     const page = await context.newPage();
     await page.evaluateOnNewDocument(noteFirstFrame);
     await page.goto(address);

@@ -1,22 +1,14 @@
 // The reports the program saves: listed in view, kept across a restart, a reload and another
 // tab, deleted one by one, as many as the browser's storage holds, and a full storage told.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  answer, closePage, kPrompts, kReport57, launchBrowser, nextPass, openPage, passOf57, savedReports,
-  serveFolder, waitForEnd, waitForText,
+  useBrowserAndFolder,
+  answer, closePage, kPrompts, kReport57, nextPass, openPage, passOf57, savedReports,
+  waitForEnd, waitForText,
 } from './browser.mjs';
 
-let served;
-let browser;
-before(async () => {
-  served = await serveFolder();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  served?.server.close();
-});
+const shared = useBrowserAndFolder();
 
 // Whether the element lies wholly inside the window.
 function inView(page, selector) {
@@ -27,7 +19,7 @@ function inView(page, selector) {
 }
 
 test('at 1280x800 the saved report, the ending and its restart button are in view at the end', async () => {
-  const page = await openPage(browser, served.base, { viewport: { width: 1280, height: 800 } });
+  const page = await openPage(shared.browser, shared.base, { viewport: { width: 1280, height: 800 } });
   await passOf57(page, 'отчёт.txt');
   await page.waitForSelector('#files a');
   assert.ok(await inView(page, '#files li:last-child'), 'after the save');
@@ -44,8 +36,8 @@ async function reportNames(page) {
 }
 
 test('restart, reload and a new tab keep the reports; delete removes one', async () => {
-  const context = await browser.createBrowserContext();
-  const page = await openPage(browser, served.base, { context });
+  const context = await shared.browser.createBrowserContext();
+  const page = await openPage(shared.browser, shared.base, { context });
   await passOf57(page, 'первый.txt');
   await nextPass(page);
   await passOf57(page, 'второй.txt');
@@ -64,7 +56,7 @@ test('restart, reload and a new tab keep the reports; delete removes one', async
   assert.deepEqual(reloaded.map((r) => r.name), both, 'after a reload');
   assert.deepEqual(Buffer.from(reloaded[0].bytes), kReport57);
 
-  const other = await openPage(browser, served.base, { context });
+  const other = await openPage(shared.browser, shared.base, { context });
   assert.deepEqual(await reportNames(other), both, 'in a new tab');
   await other.click('#files li:first-child button');
   await other.waitForFunction(() => document.querySelectorAll('#files li').length === 1);
@@ -78,7 +70,7 @@ test('restart, reload and a new tab keep the reports; delete removes one', async
 });
 
 test('twenty distinct report names in one run all save', async () => {
-  const page = await openPage(browser, served.base);
+  const page = await openPage(shared.browser, shared.base);
   const names = Array.from({ length: 20 }, (_, i) => `report-${i + 1}.txt`);
   for (const [i, name] of names.entries()) {
     if (i > 0) await nextPass(page);
@@ -92,10 +84,10 @@ test('twenty distinct report names in one run all save', async () => {
 });
 
 test('a storage that refuses the report stops the program with 101 and says how to free it', async () => {
-  const page = await openPage(browser, served.base);
+  const page = await openPage(shared.browser, shared.base);
   const session = await page.createCDPSession();
   await session.send('Storage.overrideQuotaForOrigin', {
-    origin: new URL(served.base).origin, quotaSize: 1,  // 0 would undo the override
+    origin: new URL(shared.base).origin, quotaSize: 1,  // 0 would undo the override
   });
   await answer(page, kPrompts.first, '5 7');
   await answer(page, kPrompts.second, '-5 -7');
@@ -110,12 +102,12 @@ test('a storage that refuses the report stops the program with 101 and says how 
 });
 
 test('without the browser\'s storage the report is still offered, and the page says it will not last', async () => {
-  const context = await browser.createBrowserContext();
+  const context = await shared.browser.createBrowserContext();
   const page = await context.newPage();
   await page.evaluateOnNewDocument(() => {
     Object.defineProperty(window, 'indexedDB', { get() { throw new DOMException('denied', 'SecurityError'); } });
   });
-  await page.goto(served.base);
+  await page.goto(shared.base);
   await passOf57(page, 'отчёт.txt');
   const reports = await savedReports(page);
   assert.deepEqual(Buffer.from(reports[0].bytes), kReport57);
