@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { gzipSync } from 'node:zlib';
 import {
-  launchBrowser, pageFolder, singlePage, typeLine, waitForText,
+  launchBrowser, noteFrames, pageFolder, singlePage, typeLine, waitForText,
 } from '../tests/web/browser.mjs';
 import { moduleAsExpression } from '../web/inline.mjs';
 
@@ -37,23 +37,6 @@ ${writesPrompt ? `term.write(${JSON.stringify(`\x1b[92m${kFirstPrompt} `)});` : 
 </script>`;
 }
 
-// Notes, from the page's start, when the terminal first renders a screen showing the prompt.
-function notePromptFrame(prompt) {
-  let term;
-  Object.defineProperty(window, 'term', {
-    get: () => term,
-    set(value) {
-      term = value;
-      term.onRender(() => {
-        if (window.firstPromptMs !== undefined) return;
-        if (term.buffer.active.getLine(0).translateToString(true).startsWith(prompt)) {
-          window.firstPromptMs = performance.now();
-        }
-      });
-    },
-  });
-}
-
 async function sizeOf(path) {
   const bytes = await readFile(path);
   return { raw: bytes.length, gzip: gzipSync(bytes, { level: 9 }).length };
@@ -68,7 +51,7 @@ function median(values) {
 // for an empty prompt), in a fresh tab.
 async function timePromptFrame(browser, address, prompt) {
   const tab = await browser.newPage();
-  await tab.evaluateOnNewDocument(notePromptFrame, prompt);
+  await tab.evaluateOnNewDocument(noteFrames, prompt);
   await tab.goto(address);
   await tab.waitForFunction(() => window.firstPromptMs !== undefined);
   const ms = await tab.evaluate(() => window.firstPromptMs);

@@ -84,6 +84,26 @@ export function launchBrowser() {
   });
 }
 
+// Runs in a page before its own scripts, where the page makes its terminal `window.term`:
+// notes the first row of the terminal's first frame (`window.firstFrameRow`) and when a frame
+// first shows a first row that begins with `prompt` (`window.firstPromptMs`, from the start).
+export function noteFrames(prompt) {
+  let term;
+  Object.defineProperty(window, 'term', {
+    get: () => term,
+    set(value) {
+      term = value;
+      term.onRender(() => {
+        const row = term.buffer.active.getLine(0).translateToString(true);
+        window.firstFrameRow ??= row.trimEnd();
+        if (window.firstPromptMs === undefined && row.startsWith(prompt)) {
+          window.firstPromptMs = performance.now();
+        }
+      });
+    },
+  });
+}
+
 // One browser and the page's folder on a local server for a test file's tests: started before
 // them and closed after them. `.browser` and `.base` of what it returns are set once they run.
 export function useBrowserAndFolder() {

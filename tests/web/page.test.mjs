@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  useBrowserAndFolder,
+  noteFrames, useBrowserAndFolder,
   answer, closePage, kPrompts, kReport57, kRows57, openPage as openTab,
   screenRows, singlePage, typeLine, waitForEnd, waitForText,
 } from './browser.mjs';
@@ -24,25 +24,11 @@ function openPage(viewport) {
   return openTab(shared.browser, shared.base, { viewport });
 }
 
-// The first row as the terminal's first frame shows it, noted when the page creates it.
-function noteFirstFrame() {
-  let term;
-  Object.defineProperty(window, 'term', {
-    get: () => term,
-    set(value) {
-      term = value;
-      term.onRender(() => {
-        window.firstFrameRow ??= term.buffer.active.getLine(0).translateToString(true).trimEnd();
-      });
-    },
-  });
-}
-
 test('the terminal\'s first frame shows the first prompt, from a server and from the single file', async () => {
   for (const address of [shared.base, singlePage]) {
     const context = await shared.browser.createBrowserContext();
     const page = await context.newPage();
-    await page.evaluateOnNewDocument(noteFirstFrame);
+    await page.evaluateOnNewDocument(noteFrames, '');
     await page.goto(address);
     await page.waitForFunction(() => window.firstFrameRow !== undefined);
     assert.equal(await page.evaluate(() => window.firstFrameRow), kFirstPrompt, address);
