@@ -196,6 +196,17 @@ let nextFileNumber = 0;
 let storageFull = false;      // the last store was refused for want of room
 const changes = 'BroadcastChannel' in window ? new BroadcastChannel('dopkod-files') : null;
 
+// The bytes of the parts, end to end.
+function joinedBytes(parts) {
+  const joined = new Uint8Array(parts.reduce((length, part) => length + part.length, 0));
+  let at = 0;
+  for (const part of parts) {
+    joined.set(part, at);
+    at += part.length;
+  }
+  return joined;
+}
+
 function openFolderFile(name, bytes) {
   const number = nextFileNumber++;
   writtenHere.add(name);
@@ -249,7 +260,7 @@ async function closeFile(number) {
   if (!file) return kNotOpen;
   openFiles.delete(number);
   await folderRead;
-  const bytes = new Uint8Array(await new Blob(file.parts).arrayBuffer());
+  const bytes = joinedBytes(file.parts);
   const record = { name: file.name, bytes, saved: Date.now() };
   folder.set(file.name, { bytes, saved: record.saved });
   let result = kStored;
@@ -580,17 +591,6 @@ const folderRead = openDatabase().then((opened) => {
   database = opened;
   return readFolder();
 }).catch(() => {}).then(showFolder);
-
-// The bytes of the parts, end to end.
-function joinedBytes(parts) {
-  const joined = new Uint8Array(parts.reduce((length, part) => length + part.length, 0));
-  let at = 0;
-  for (const part of parts) {
-    joined.set(part, at);
-    at += part.length;
-  }
-  return joined;
-}
 
 // Puts the program's first screen on the terminal in the task that opens it, so that the
 // terminal's first frame shows it. The terminal takes in a write at once, not on a later task,
