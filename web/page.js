@@ -357,6 +357,7 @@ let blinkCovers = [];
 let blinkUpdateQueued = false;
 let blinkRunsKey = '';
 
+// After each write, which reaches the terminal only once it is open (the first screen waits).
 function afterWrite() {
   followCursor();
   scheduleBlinkUpdate();
@@ -399,7 +400,6 @@ function blinkRuns() {
 
 function updateBlinkCovers() {
   blinkUpdateQueued = false;
-  if (!term.element) return scheduleBlinkUpdate();
   const runs = blinkRuns();
   const key = JSON.stringify(runs);
   if (key === blinkRunsKey) return;
@@ -444,11 +444,10 @@ const screenBox = document.getElementById('screen-box');
 
 // Scrolls the box so that the cursor's cell is in view.
 function followCursor() {
-  const cells = screen.querySelector('.xterm-screen');
-  if (!cells || screenBox.scrollWidth <= screenBox.clientWidth &&
+  if (screenBox.scrollWidth <= screenBox.clientWidth &&
       screenBox.scrollHeight <= screenBox.clientHeight) return;
   const box = screenBox.getBoundingClientRect();
-  const area = cells.getBoundingClientRect();
+  const area = screen.querySelector('.xterm-screen').getBoundingClientRect();
   const width = area.width / term.cols;
   const height = area.height / term.rows;
   const buffer = term.buffer.active;
