@@ -616,7 +616,6 @@ async function startPage() {
   term.open(screen);
   term.textarea.setAttribute('enterkeyhint', 'enter');
   term.textarea.setAttribute('autocomplete', 'off');
-  showMotion();
   term.focus();
   showFirstScreen();
 }
