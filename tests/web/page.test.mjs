@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   noteFrames, useBrowserAndFolder,
-  answer, closePage, kPrompts, kReport57, kRows57, openPage as openTab,
+  answer, closePage, kPrompts, kReport57, kRows57, openPage as openTab, passOf57,
   screenRows, singlePage, typeLine, waitForEnd, waitForText,
 } from './browser.mjs';
 
@@ -87,11 +87,7 @@ function waitForRow(page, row, text) {
 
 test('the worked pass: the saving pass\'s 22 rows, the blinking warning, the report to download', async () => {
   const page = await openPage();
-  await answer(page, kFirstPrompt, '5 7');
-  await answer(page, kSecondPrompt, '-5 -7');
-  await answer(page, kSaveQuestion, '1');
-  await answer(page, kNamePrompt, 'отчёт.txt');
-  await waitForText(page, kClosing);
+  await passOf57(page, 'отчёт.txt');
   await expectRows(page, [
     [kFirstPrompt, 10], ['5 7', 10], [kSecondPrompt, 10], ['-5 -7', 10],
     ['Ввод данных завершен!', 14], [kSaveQuestion, 14], ['1', 14], [kNamePrompt, 10],
@@ -268,11 +264,7 @@ test('the keyboard alone: Tab leaves the terminal for the screen-reader switch a
 
 test('an empty file name sends the records to the screen and offers no file', async () => {
   const page = await openPage();
-  await answer(page, kFirstPrompt, '5 7');
-  await answer(page, kSecondPrompt, '-5 -7');
-  await answer(page, kSaveQuestion, '1');
-  await answer(page, kNamePrompt, '');
-  await waitForText(page, kClosing);
+  await passOf57(page, '');
   const screen = (await screenRows(page)).join('\n');
   assert.ok(screen.includes('1-ая суммa:5+7=00000000000000000000000000001100'), screen);
   assert.ok(screen.includes('2-ая сумма:-5+-7=111111111111111111111111111101'), screen);
