@@ -290,4 +290,10 @@ DecodeResult DecodeKey(KeyDecoderState& state, const Charset& charset, const uin
   return Decoded(consumed, static_cast<uint8_t>(code));
 }
 
+bool HoldsBreakKey(const uint8_t* bytes, int count) {
+  for (int i = 0; i < count; ++i)
+    if (bytes[i] == kBreakKey) return true;
+  return false;
+}
+
 }  // namespace console

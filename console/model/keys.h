@@ -14,6 +14,14 @@
 
 namespace console {
 
+// The break key's byte, Ctrl-\, where the break comes in with the keys rather than as a signal
+// (in a browser, or on a terminal that is not the controlling one).
+inline constexpr uint8_t kBreakKey = 0x1C;
+
+// Whether typed bytes hold the break key; the keys before it are gone with it, as they are
+// where a terminal signals the break.
+bool HoldsBreakKey(const uint8_t* bytes, int count);
+
 struct Key {
   uint8_t code = 0;  // the character code; 0 for a key without a character
   uint8_t scan = 0;  // with code 0: the scan code that the next read yields

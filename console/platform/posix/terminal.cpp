@@ -36,6 +36,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "console/model/keys.h"
 #include "console/model/screen.h"
 #include "console/platform/device.h"
 #include "console/platform/posix/descriptors.h"
@@ -45,7 +46,7 @@ namespace console {
 
 namespace {
 
-constexpr cc_t kBreakCharacter = 0x1C;  // Ctrl-backslash
+constexpr cc_t kBreakCharacter = kBreakKey;
 // How long the way out waits for a terminal that does not read.
 constexpr long long kGiveUpMs = 1000;
 
@@ -410,11 +411,8 @@ void ScreenSize(int fd, int& columns, int& rows) {
 
 // Whether the bytes hold the break key, where it comes as a key; the keys before it are gone
 // with it, as they are where the terminal signals it.
-bool HoldsBreakKey(const uint8_t* bytes, ssize_t count) {
-  if (!t.breakIsKey) return false;
-  for (ssize_t i = 0; i < count; ++i)
-    if (bytes[i] == kBreakCharacter) return true;
-  return false;
+bool BreakKeyTyped(const uint8_t* bytes, ssize_t count) {
+  return t.breakIsKey && count > 0 && HoldsBreakKey(bytes, static_cast<int>(count));
 }
 
 // The bytes typed and not yet read.
@@ -436,7 +434,7 @@ struct PosixDevice final : Device {
     }
     ssize_t n = read(t.inputFd, buffer, static_cast<size_t>(capacity));
     if (n > 0) t.shownAhead = n < t.shownAhead ? t.shownAhead - static_cast<int>(n) : 0;
-    if (HoldsBreakKey(buffer, n)) {
+    if (BreakKeyTyped(buffer, n)) {
       OnBreak(0);
       return kInterrupted;
     }

@@ -10,6 +10,7 @@
 // in the same way until the browser's storage holds the file.
 #include <emscripten.h>
 
+#include "console/model/keys.h"
 #include "console/model/screen.h"
 #include "console/platform/device.h"
 #include "console/platform/web/page.h"
@@ -65,8 +66,6 @@ void FollowReaderMode() {
   pageTerminal.cursorForward = PageReadsAloud() == 0;
 }
 
-constexpr uint8_t kBreakCharacter = 0x1C;  // Ctrl-backslash
-
 struct PageTerminal {
   bool active = false;  // taken over and not yet given back
   bool breakPending = false;
@@ -81,18 +80,11 @@ void WritePageText(const char* text) {
   WritePage(reinterpret_cast<const uint8_t*>(text), n);
 }
 
-// Whether the bytes hold the break; the keys before it are gone with it, as on a terminal.
-bool HoldsBreak(const uint8_t* bytes, int count) {
-  for (int i = 0; i < count; ++i)
-    if (bytes[i] == kBreakCharacter) return true;
-  return false;
-}
-
 struct PageDevice final : Device {
   int ReadInput(uint8_t* buffer, int capacity, int timeoutMs) override {
     int n = ReadPageKeys(buffer, capacity, timeoutMs);
     FollowReaderMode();
-    if (!HoldsBreak(buffer, n)) return n;
+    if (!HoldsBreakKey(buffer, n)) return n;
     t.breakPending = true;
     return kInterrupted;
   }
