@@ -40,11 +40,6 @@ class DialogueTest : public ::testing::Test {
     run = std::make_unique<PtyRun>(DOPKOD_PROGRAM, run_options);
     return *run;
   }
-  // The earlier positional form, for tests not yet written with named options.
-  PtyRun& Start(bool standardOutputApart, int rows = 25,
-                std::vector<std::string> environment = {}) {
-    return Start({standardOutputApart, rows, std::move(environment)});
-  }
 
   // Waits for `prompt` on the screen, then types `line` and Enter.
   void Answer(const std::string& prompt, const std::string& line) {
