@@ -26,6 +26,7 @@ inline void ExpectGivenBack(const PtyRun& run) {
 struct DialogueOptions {
   bool standardOutputApart = false;           // standard output to a pipe of its own
   int rows = 25;                              // the terminal's height
+  int columns = 80;                           // and its width
   std::vector<std::string> environment = {};  // NAME=value, over the harness's defaults
 };
 
@@ -37,6 +38,7 @@ class DialogueTest : public ::testing::Test {
     run_options.directory = dir;
     run_options.standardOutputToPipe = options.standardOutputApart;
     run_options.rows = options.rows;
+    run_options.columns = options.columns;
     run = std::make_unique<PtyRun>(DOPKOD_PROGRAM, run_options);
     return *run;
   }

@@ -38,6 +38,20 @@ inline std::string DrivePass(PtyRun& run, const std::string& positives,
   return "";
 }
 
+// At the first prompt types `enters` Enters, which scroll the screen before the first answer,
+// and at once 5 7; then -5 -7, and `save` typed as it stands, up to the closing prompt. Returns
+// the text that did not come in time, or an empty text when the closing prompt did.
+inline std::string DriveScrollingPass(PtyRun& run, int enters, const std::string& save,
+                                      double seconds = 10) {
+  if (!run.WaitForText(kFirstPrompt, seconds)) return kFirstPrompt;
+  for (int i = 0; i < enters; ++i) run.Type("\r");
+  run.Type("5 7\r");
+  if (!AnswerPrompt(run, kSecondPrompt, "-5 -7", seconds)) return kSecondPrompt;
+  if (!AnswerPrompt(run, kSaveQuestion, save, seconds)) return kSaveQuestion;
+  if (!run.WaitForText(kClosing, seconds)) return kClosing;
+  return "";
+}
+
 // Enter at the closing prompt; true when the next pass's cleared screen shows its first prompt.
 inline bool BeginNextPass(PtyRun& run, double seconds = 10) {
   run.Type("\r");

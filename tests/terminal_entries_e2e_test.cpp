@@ -9,37 +9,19 @@
 
 namespace {
 
-using testing_support::DialogueTest;
-using testing_support::kClosing;
-using testing_support::kFirstPrompt;
-using testing_support::kSecondPrompt;
-using testing_support::PtyRun;
-using testing_support::RunOptions;
-using testing_support::VirtualTerminal;
-using testing_support::WrappingTerminal;
+using namespace testing_support;
 
 class TerminalEntriesTest : public DialogueTest {
  protected:
-  PtyRun& StartOn(int rows, int columns, std::vector<std::string> environment) {
-    RunOptions options;
-    options.rows = rows;
-    options.columns = columns;
-    options.directory = dir;
-    options.environment = std::move(environment);
-    run = std::make_unique<PtyRun>(DOPKOD_PROGRAM, options);
-    return *run;
-  }
-
   // Compiles terminal database `entries` (in the database's source form) into a folder of
   // the run's own; returns the environment that makes `term` the run's terminal.
   std::vector<std::string> CompiledEntry(const std::string& entries, const std::string& term) {
     std::string source = dir + "/entries.src";
     std::ofstream(source) << entries;
     std::string database = dir + "/terminfo";
-    pid_t pid = testing_support::Spawn({"/usr/bin/tic", {"-o", database, source}, dir, {}}, {});
+    pid_t pid = Spawn({"/usr/bin/tic", {"-o", database, source}, dir, {}}, {});
     int status = -1;
-    EXPECT_TRUE(testing_support::WaitUntil(
-        [&] { return (status = testing_support::EndedStatus(pid)) >= 0; }, 20));
+    EXPECT_TRUE(WaitUntil([&] { return (status = EndedStatus(pid)) >= 0; }, 20));
     EXPECT_EQ(status, 0) << "tic could not compile " << source;
     return {"TERMINFO=" + database, "TERM=" + term};
   }
@@ -63,18 +45,6 @@ std::string FirstDifference(const WrappingTerminal& wrapping, const VirtualTermi
   return first + ", and " + std::to_string(differing) + " rows differ in all";
 }
 
-// Enters that scroll the screen before the first answer, then a pass to its closing prompt.
-void TypeScrollingPass(PtyRun& run, int enters) {
-  ASSERT_TRUE(run.WaitForText(kFirstPrompt));
-  for (int i = 0; i < enters; ++i) run.Type("\r");
-  run.Type("5 7\r");
-  ASSERT_TRUE(run.WaitForText(kSecondPrompt));
-  run.Type("-5 -7\r");
-  ASSERT_TRUE(run.WaitForText("Сохранить результаты"));
-  run.Type("2\r");
-  ASSERT_TRUE(run.WaitForText(kClosing));
-}
-
 TEST_F(TerminalEntriesTest, ATerminalThatWrapsAtOnceShowsEveryRowAsADeferringOneDoes) {
   // Entries with automatic margins, without the deferred wrap and without a switch for it,
   // and without background colour erase, so that the last cell is painted blank by blank.
@@ -90,8 +60,8 @@ TEST_F(TerminalEntriesTest, ATerminalThatWrapsAtOnceShowsEveryRowAsADeferringOne
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.term) + " " + std::to_string(c.columns) + "x" +
                  std::to_string(c.rows));
-    StartOn(c.rows, c.columns, {std::string("TERM=") + c.term});
-    TypeScrollingPass(*run, c.enters);
+    Start({.rows = c.rows, .columns = c.columns, .environment = {std::string("TERM=") + c.term}});
+    ASSERT_EQ(DriveScrollingPass(*run, c.enters, "2"), "") << Screen();
     WrappingTerminal wrapping(c.rows, c.columns);
     wrapping.Feed(run->output());
     const VirtualTerminal& deferring = run->terminal();
@@ -124,7 +94,7 @@ TEST_F(TerminalEntriesTest, AnEntryThatDoesNotSpeakCsiGetsPlainTextAndNoEscapeBy
     SCOPED_TRACE(c.what);
     std::vector<std::string> environment = {std::string("TERM=") + c.term};
     if (c.entries != nullptr) environment = CompiledEntry(c.entries, c.term);
-    StartOn(25, 80, environment);
+    Start({.environment = environment});
     Pass("5 7", "-5 -7", "2");
     run->Type("\x1b");
     EXPECT_EQ(run->WaitForExit(), 0);
@@ -134,12 +104,13 @@ TEST_F(TerminalEntriesTest, AnEntryThatDoesNotSpeakCsiGetsPlainTextAndNoEscapeBy
 }
 
 TEST_F(TerminalEntriesTest, WithoutAResetOfItsOwnTheColoursAreResetAtTheWayOut) {
-  StartOn(25, 80,
-          CompiledEntry("nosgr0|a terminal without a reset of its attributes,\n"
-                        "\tam, xenl, cols#80, lines#24,\n"
-                        "\tbel=^G, clear=\\E[H\\E[2J, cr=\\r, cup=\\E[%i%p1%d;%p2%dH,\n"
-                        "\tcud1=\\n, ind=\\n, setaf=\\E[3%p1%dm, setab=\\E[4%p1%dm,\n",
-                        "nosgr0"));
+  std::vector<std::string> environment = CompiledEntry(
+      "nosgr0|a terminal without a reset of its attributes,\n"
+      "\tam, xenl, cols#80, lines#24,\n"
+      "\tbel=^G, clear=\\E[H\\E[2J, cr=\\r, cup=\\E[%i%p1%d;%p2%dH,\n"
+      "\tcud1=\\n, ind=\\n, setaf=\\E[3%p1%dm, setab=\\E[4%p1%dm,\n",
+      "nosgr0");
+  Start({.environment = environment});
   Pass("5 7", "-5 -7", "2");
   ASSERT_EQ(run->terminal().Foreground(1, run->RowWith(kClosing)), 14);
   run->Type("\x1b");

@@ -156,23 +156,12 @@ void ExpectSameScreen(const VirtualTerminal& a, const VirtualTerminal& b) {
   EXPECT_EQ(a.CursorRow(), b.CursorRow());
 }
 
-// Keys that scroll the screen before the first answer, then a pass with a corrected answer.
-void TypeScrollingPass(PtyRun& run) {
-  ASSERT_TRUE(run.WaitForText(kFirstPrompt));
-  for (int i = 0; i < 20; ++i) run.Type("\r");
-  run.Type("5 7\r");
-  ASSERT_TRUE(run.WaitForText(kSecondPrompt));
-  run.Type("-5 -7\r");
-  ASSERT_TRUE(run.WaitForText(kSaveQuestion));
-  run.Type("2x\x7f\r");
-  ASSERT_TRUE(run.WaitForText(kClosing));
-}
-
 TEST_F(TerminalsTest, AWindowGrownBeyondTheScreenShowsItInItsTopLeftCornerThroughScrolling) {
   RunOptions options;
   options.directory = dir;
   PtyRun reference(DOPKOD_PROGRAM, options);
-  TypeScrollingPass(reference);
+  // Enters that scroll the screen before the first answer, then a pass with a corrected answer.
+  ASSERT_EQ(DriveScrollingPass(reference, 20, "2x\x7f"), "");
 
   Start();
   ASSERT_TRUE(run->WaitForText(kFirstPrompt));
@@ -181,7 +170,7 @@ TEST_F(TerminalsTest, AWindowGrownBeyondTheScreenShowsItInItsTopLeftCornerThroug
   ASSERT_TRUE(run->WaitFor([&](const VirtualTerminal&) {
     return run->output().size() > before && run->terminal().CursorRow() == 2;
   })) << "the screen drawn anew for the new size";
-  TypeScrollingPass(*run);
+  ASSERT_EQ(DriveScrollingPass(*run, 20, "2x\x7f"), "") << Screen();
   ExpectSameScreen(run->terminal(), reference.terminal());
   for (int r = 26; r <= 40; ++r) EXPECT_EQ(run->terminal().Row(r), "") << "row " << r;
   EXPECT_EQ(run->terminal().Row(25), kClosing);
