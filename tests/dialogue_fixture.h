@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -41,6 +42,36 @@ class DialogueTest : public ::testing::Test {
     run_options.columns = options.columns;
     run = std::make_unique<PtyRun>(DOPKOD_PROGRAM, run_options);
     return *run;
+  }
+
+  // Runs the program in the terminal through `sh -c line`, where "$0" is the program: the
+  // shell sets up its standard streams, then becomes the program.
+  PtyRun& StartThrough(const std::string& line) {
+    RunOptions options;
+    options.directory = dir;
+    options.arguments = {"-c", line, DOPKOD_PROGRAM};
+    run = std::make_unique<PtyRun>("/bin/sh", options);
+    return *run;
+  }
+
+  // Runs the program in a session of its own, so that its terminal is not its controlling one.
+  PtyRun& StartInASessionOfItsOwn(std::vector<std::string> environment = {}) {
+    RunOptions options;
+    options.directory = dir;
+    options.arguments = {"-w", DOPKOD_PROGRAM};
+    options.environment = std::move(environment);
+    run = std::make_unique<PtyRun>("/usr/bin/setsid", options);
+    return *run;
+  }
+
+  // Types `key` where its echo cannot get out; true once the program has read it and waits
+  // for room to echo it.
+  bool TypeKeyWhoseEchoWaits(const std::string& key) {
+    pid_t pid = run->pid();
+    std::string readBefore = ProcField(pid, "io", 1);  // the bytes it has read so far
+    run->Type(key);
+    return WaitUntil(
+        [&] { return ProcField(pid, "io", 1) != readBefore && BlockedIn(pid, {SYS_poll}); }, 10);
   }
 
   // Waits for `prompt` on the screen, then types `line` and Enter.

@@ -4,13 +4,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,22 +15,6 @@
 namespace {
 
 using namespace testing_support;
-
-// The test's own child: the program that a run started directly.
-pid_t StartedProgram() {
-  std::ifstream children("/proc/self/task/" + std::to_string(gettid()) + "/children");
-  pid_t pid = -1;
-  children >> pid;
-  return pid;
-}
-
-// The name of the terminal that process `pid` reads its keys from.
-std::string TerminalOf(pid_t pid) {
-  char name[256];
-  std::string link = "/proc/" + std::to_string(pid) + "/fd/0";
-  ssize_t n = readlink(link.c_str(), name, sizeof name - 1);
-  return n > 0 ? std::string(name, static_cast<size_t>(n)) : "";
-}
 
 // This test's own side of the pseudo-terminal `name` (/dev/pts/N), or -1.
 int MasterOf(const std::string& name) {
@@ -66,17 +46,7 @@ bool FillTerminal(const std::string& name) {
   return filled;
 }
 
-class EdgesTest : public DialogueTest {
- protected:
-  // Runs the program in the terminal through `sh -c line`, where "$0" is the program.
-  PtyRun& StartThrough(const std::string& line) {
-    RunOptions options;
-    options.directory = dir;
-    options.arguments = {"-c", line, DOPKOD_PROGRAM};
-    run = std::make_unique<PtyRun>("/bin/sh", options);
-    return *run;
-  }
-};
+class EdgesTest : public DialogueTest {};
 
 // --- A terminal that stops reading
 
@@ -99,15 +69,11 @@ TEST_F(EdgesTest, ATerminalThatStopsReadingHoldsNoEndAndGetsItsRestoreWhenItRead
     SCOPED_TRACE(ending.name);
     Start();
     ASSERT_TRUE(run->WaitForText(kFirstPrompt));
-    pid_t pid = StartedProgram();
+    pid_t pid = run->pid();
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(FillTerminal(TerminalOf(pid)));
     // From here on nothing is read until the program has ended.
-    std::string readBefore = ProcField(pid, "io", 1);  // the bytes it has read so far
-    run->Type("5");
-    ASSERT_TRUE(WaitUntil(
-        [&] { return ProcField(pid, "io", 1) != readBefore && BlockedIn(pid, {SYS_poll}); }, 10))
-        << "the key is read, and its echo waits for room";
+    ASSERT_TRUE(TypeKeyWhoseEchoWaits("5")) << "the key is read, and its echo waits for room";
     for (int sig : ending.signals) run->Signal(sig);
     EXPECT_TRUE(WaitUntil([&] { return ProcField(pid, "stat", 2) == "Z"; }, 2))
         << "ended within 2 s, with the terminal still not reading";
@@ -191,11 +157,7 @@ TEST_F(EdgesTest, WhereNothingCanBeDrawnLinesTypedAheadShowOnceAndTheLastKeyIsRa
 TEST_F(EdgesTest, OnATerminalThatIsNotTheControllingOneTheBreakKeyIsReadAsAKey) {
   for (const char* term : {"xterm", "dumb"}) {
     SCOPED_TRACE(term);
-    RunOptions options;
-    options.directory = dir;
-    options.arguments = {"-w", DOPKOD_PROGRAM};  // a session of its own, with no terminal
-    options.environment = {std::string("TERM=") + term};
-    run = std::make_unique<PtyRun>("/usr/bin/setsid", options);
+    StartInASessionOfItsOwn({std::string("TERM=") + term});
     ASSERT_TRUE(run->WaitForText(kFirstPrompt));
     EXPECT_EQ(run->Modes().c_lflag & ISIG, 0u) << "no character signals the terminal's session";
     run->Type("5\x1c");
@@ -224,7 +186,7 @@ TEST_F(EdgesTest, AReportToTheConsolesOwnTerminalByAnyNameGoesThroughTheConsole)
     SCOPED_TRACE(name);
     Start();
     ASSERT_TRUE(run->WaitForText(kFirstPrompt));
-    std::string path = name[0] == '/' ? name : TerminalOf(StartedProgram());
+    std::string path = name[0] == '/' ? name : TerminalOf(run->pid());
     Pass("5 7", "-5 -7", "1", path);
     EXPECT_EQ(rowsFromTheName(), expected);
     run->Type("\x1b");

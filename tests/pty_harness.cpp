@@ -229,6 +229,13 @@ std::string ProcField(pid_t pid, const char* file, int field) {
   return word;
 }
 
+std::string TerminalOf(pid_t pid) {
+  char name[256];
+  std::string link = "/proc/" + std::to_string(pid) + "/fd/0";
+  ssize_t n = readlink(link.c_str(), name, sizeof name - 1);
+  return n > 0 ? std::string(name, static_cast<size_t>(n)) : "";
+}
+
 bool BlockedIn(pid_t pid, std::initializer_list<long> numbers) {
   std::string call = ProcField(pid, "syscall");
   if (call.empty() || call == "running") return call.empty() && ProcField(pid, "stat", 2) == "S";

@@ -87,6 +87,8 @@ class PtyRun {
   bool WaitForSystemCall(long number, double seconds = 10);
   // The exit status once taken, else -1.
   int status() const { return status_; }
+  // The process started: the program itself, or what was started to run it.
+  pid_t pid() const { return pid_; }
   void Signal(int sig);
   // Gives the terminal a new size, as a user dragging its window would: the program gets
   // SIGWINCH, and the emulator keeps what fits.
@@ -122,6 +124,10 @@ bool SameModes(const termios& a, const termios& b);
 
 // Field `field` (from 0) of /proc/PID/FILE, split at blanks; empty when there is none.
 std::string ProcField(pid_t pid, const char* file, int field = 0);
+
+// The name of the terminal that process `pid` reads its keys from (its standard input), or an
+// empty text.
+std::string TerminalOf(pid_t pid);
 
 // Whether process `pid` sits blocked in one of the system calls `numbers`. Where the system
 // does not tell which call a process waits in, any wait counts.

@@ -119,17 +119,6 @@ size_t Count(const std::string& text, const std::string& what) {
 // Keys typed in a terminal, signals sent to the program there.
 class RobustnessTest : public DialogueTest {
  protected:
-  // Runs the program in the terminal through `sh -c line`, where "$0" is the program: the
-  // shell sets up its standard streams, then becomes the program.
-  PtyRun& StartThrough(const std::string& line, std::vector<std::string> environment = {}) {
-    RunOptions options;
-    options.directory = dir;
-    options.arguments = {"-c", line, DOPKOD_PROGRAM};
-    options.environment = std::move(environment);
-    run = std::make_unique<PtyRun>("/bin/sh", options);
-    return *run;
-  }
-
   // Runs the program in the terminal with `output` as its standard output, which this side
   // then closes.
   PtyRun& StartWithOutput(int output) {
@@ -145,11 +134,8 @@ class RobustnessTest : public DialogueTest {
   int OpenProgramsTerminal() {
     pid_t pid = ProgramIn(dir);
     if (pid <= 0) return -1;
-    char name[256];
-    std::string link = "/proc/" + std::to_string(pid) + "/fd/0";
-    ssize_t n = readlink(link.c_str(), name, sizeof name - 1);
-    if (n <= 0) return -1;
-    return open(std::string(name, static_cast<size_t>(n)).c_str(), O_RDWR | O_NOCTTY);
+    std::string name = TerminalOf(pid);
+    return name.empty() ? -1 : open(name.c_str(), O_RDWR | O_NOCTTY);
   }
 };
 
@@ -238,14 +224,7 @@ TEST_F(BreakTest, TheBreakEndsAWriteToAStoppedTerminal) {
     ASSERT_GE(terminal, 0);
     ASSERT_EQ(tcflow(terminal, TCOOFF), 0);  // as XOFF does; the terminal keeps it
     close(terminal);  // else the terminal never closes after the program, and its end is not seen
-    pid_t pid = ProgramIn(dir);
-    std::string readBefore = ProcField(pid, "io", 1);  // the bytes it has read so far
-    run->Type("5");                                    // its echo cannot get out
-    // The key is read, and its echo waits for room.
-    auto echoWaits = [&] {
-      return ProcField(pid, "io", 1) != readBefore && BlockedIn(pid, {SYS_poll});
-    };
-    EXPECT_TRUE(WaitUntil(echoWaits, 10)) << Screen();
+    EXPECT_TRUE(TypeKeyWhoseEchoWaits("5")) << Screen();
     BreakAndExpectItsEnd(way);
     ExpectGivenBack(*run);
   }
@@ -374,10 +353,7 @@ TEST(ReportPaths, ADanglingLinkGivesTheCodeOfWhereItLeads) {
 }
 
 TEST_F(RobustnessTest, WithoutAControllingTerminalRecordsStillShowReadably) {
-  RunOptions options;
-  options.directory = dir;
-  options.arguments = {"-w", DOPKOD_PROGRAM};  // a session of its own, with no terminal
-  run = std::make_unique<PtyRun>("/usr/bin/setsid", options);
+  StartInASessionOfItsOwn();
   Pass("5 7", "-5 -7", "1", "");
   EXPECT_NE(run->RowWith("1-ая суммa:5+7="), 0) << Screen();
   run->Type("\x1b");
