@@ -1,7 +1,6 @@
 // The program where a hostile user takes it: keys from scripts, signals from outside, odd
 // standard streams and report names that block or lead nowhere. Whatever comes, it ends with
 // the right status and message, gives the terminal back, and never hangs.
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -22,35 +21,6 @@ namespace {
 using namespace testing_support;
 
 constexpr const char* kFiveAndSeven = "В десятичной системе 5 + 7 =   12";
-
-// The program's process: the one whose working folder is `dir`; -1 while there is none.
-pid_t ProgramIn(const std::string& dir) {
-  DIR* processes = opendir("/proc");
-  pid_t found = -1;
-  while (dirent* entry = processes != nullptr ? readdir(processes) : nullptr) {
-    pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-    if (pid <= 0 || pid == getpid()) continue;
-    char cwd[4096];
-    std::string link = "/proc/" + std::string(entry->d_name) + "/cwd";
-    ssize_t n = readlink(link.c_str(), cwd, sizeof cwd - 1);
-    if (n > 0 && std::string(cwd, static_cast<size_t>(n)) == dir) found = pid;
-  }
-  if (processes != nullptr) closedir(processes);
-  return found;
-}
-
-// Waits until the program running in `dir` sits blocked in the system call `number`; its
-// process, or -1 when that did not happen within the time.
-pid_t WaitUntilBlockedIn(const std::string& dir, long number, double seconds = 10) {
-  pid_t pid = -1;
-  bool blocked = WaitUntil(
-      [&] {
-        pid = ProgramIn(dir);
-        return pid > 0 && BlockedIn(pid, {number});
-      },
-      seconds);
-  return blocked ? pid : -1;
-}
 
 // How a run from pipes finds its standard output.
 enum class Output {
@@ -132,9 +102,7 @@ class RobustnessTest : public DialogueTest {
 
   // Opens the terminal the program runs in, from the test's side, as another process would.
   int OpenProgramsTerminal() {
-    pid_t pid = ProgramIn(dir);
-    if (pid <= 0) return -1;
-    std::string name = TerminalOf(pid);
+    std::string name = TerminalOf(run->pid());
     return name.empty() ? -1 : open(name.c_str(), O_RDWR | O_NOCTTY);
   }
 };
@@ -208,7 +176,7 @@ TEST_F(BreakTest, TheBreakEndsAnOpenThatWaitsForAReader) {
     ASSERT_EQ(mkfifo((dir + "/r.fifo").c_str(), 0600), 0);
     Start({.standardOutputApart = true});
     AnswerSavingPass("r.fifo");  // a named pipe nobody reads: the open waits
-    ASSERT_GT(WaitUntilBlockedIn(dir, SYS_openat), 0) << Screen();
+    ASSERT_TRUE(run->WaitForSystemCall(SYS_openat)) << Screen();
     BreakAndExpectItsEnd(way);
     EXPECT_EQ(run->standardOutput(), "") << "a break, not a run-time error";
     ExpectGivenBack(*run);
@@ -283,7 +251,7 @@ TEST_F(RobustnessTest, AReportToANonBlockingStandardOutputWaitsForRoom) {
   StartWithOutput(out[1]);
   AnswerSavingPass("");  // the report to standard output, which has no room
   ASSERT_TRUE(run->WaitForText("Число    7")) << Screen();
-  EXPECT_GT(WaitUntilBlockedIn(dir, SYS_poll), 0) << "waiting for room";
+  EXPECT_TRUE(run->WaitForSystemCall(SYS_poll)) << "waiting for room";
   // Once room is made the program writes on, perhaps while this is still reading: what
   // arrives is the filling, then the records, whole and in order.
   std::string received;
@@ -301,7 +269,7 @@ TEST_F(RobustnessTest, AReportToANonBlockingStandardOutputWaitsForRoom) {
 TEST_F(RobustnessTest, ContinuedAfterAStopItTakesTheTerminalOverAndRedraws) {
   Start();
   ASSERT_TRUE(run->WaitForText(kFirstPrompt));
-  pid_t pid = ProgramIn(dir);
+  pid_t pid = run->pid();
   ASSERT_GT(pid, 0);
   run->Signal(SIGSTOP);
   ASSERT_TRUE(WaitUntil([&] { return ProcField(pid, "stat", 2) == "T"; }, 10)) << "stopped";
