@@ -3,7 +3,6 @@
 // to the console's own terminal by a name of its own.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,30 +15,19 @@ namespace {
 
 using namespace testing_support;
 
-// This test's own side of the pseudo-terminal `name` (/dev/pts/N), or -1.
-int MasterOf(const std::string& name) {
-  for (int fd = 3; fd < 1024; ++fd) {
-    unsigned number = 0;
-    if (ioctl(fd, TIOCGPTN, &number) == 0 && name == "/dev/pts/" + std::to_string(number))
-      return fd;
-  }
-  return -1;
-}
-
-// Fills the terminal's output with 'x', as another writer would while nobody reads it, until
-// not one more byte fits and none will: the reading side's own buffer is full as well.
-bool FillTerminal(const std::string& name) {
-  int master = MasterOf(name);
-  int terminal = open(name.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
-  if (master < 0 || terminal < 0) return false;
+// Fills the output of the terminal that `run` reads with 'x', as another writer would while
+// nobody reads it, until not one more byte fits and none will: the reading side's own buffer
+// is full as well.
+bool FillTerminal(const PtyRun& run) {
+  int terminal = open(TerminalOf(run.pid()).c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+  if (terminal < 0) return false;
   auto full = [&] {
     const std::string chunk(4096, 'x');
     while (write(terminal, chunk.data(), chunk.size()) > 0) {
     }
     while (write(terminal, "x", 1) == 1) {
     }
-    int held = 0;
-    return ioctl(master, FIONREAD, &held) == 0 && held >= 4095;
+    return run.Unread() >= 4095;
   };
   bool filled = WaitUntil(full, 10) && full();
   close(terminal);  // else the terminal stays open after the program, and its end is not seen
@@ -71,7 +59,7 @@ TEST_F(EdgesTest, ATerminalThatStopsReadingHoldsNoEndAndGetsItsRestoreWhenItRead
     ASSERT_TRUE(run->WaitForText(kFirstPrompt));
     pid_t pid = run->pid();
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(FillTerminal(TerminalOf(pid)));
+    ASSERT_TRUE(FillTerminal(*run));
     // From here on nothing is read until the program has ended.
     ASSERT_TRUE(TypeKeyWhoseEchoWaits("5")) << "the key is read, and its echo waits for room";
     for (int sig : ending.signals) run->Signal(sig);

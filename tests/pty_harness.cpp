@@ -276,6 +276,11 @@ void PtyRun::Resize(int rows, int columns) {
   ioctl(master_, TIOCSWINSZ, &size);
 }
 
+int PtyRun::Unread() const {
+  int held = 0;
+  return ioctl(master_, FIONREAD, &held) == 0 ? held : -1;
+}
+
 termios PtyRun::Modes() const {
   if (slave_ < 0) return modesAtExit_;
   termios now{};

@@ -95,6 +95,9 @@ class PtyRun {
   void Resize(int rows, int columns);
   // The pseudo-terminal's modes as the program would find them now, or as it left them.
   termios Modes() const;
+  // How many bytes sent to the terminal wait for this side to read them; -1 when it cannot
+  // tell.
+  int Unread() const;
   // The row that holds `text`, or 0.
   int RowWith(const std::string& text) const;
 
