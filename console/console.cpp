@@ -56,12 +56,13 @@ void WriteFrameWhenFull() {
   if (g.frame.size > kFrameCapacity - 4 * kTranscriptLineCapacity) WriteFrame();
 }
 
-// Takes a change of the terminal's size: the next render draws the screen anew.
+// Takes a change of the terminal's size: the next render draws the screen anew (a device
+// that takes cells redraws it itself).
 bool TakeResize() {
   int columns = 0;
   int rows = 0;
-  if (g.style != OutputStyle::Drawn || !g.device->ResizeSignalled(columns, rows)) return false;
-  ForgetView(g.view, columns, rows);
+  if (g.style == OutputStyle::Plain || !g.device->ResizeSignalled(columns, rows)) return false;
+  if (g.style == OutputStyle::Drawn) ForgetView(g.view, columns, rows);
   return true;
 }
 
@@ -73,6 +74,11 @@ void ShowChanges() {
   if (g.style == OutputStyle::Drawn) {
     TakeResize();
     RenderChanges(g.screen, g.view, g.charset, g.frame);
+    atLineStart = g.screen.column == 1;
+  } else if (g.style == OutputStyle::Cells) {
+    TakeResize();
+    g.device->ShowScreen(g.screen);
+    ForgetChanges(g.screen);
     atLineStart = g.screen.column == 1;
   } else {
     // What stands left of the last character can no longer change, save by the line editor.

@@ -70,4 +70,10 @@ void ClearModel(ScreenModel& screen) {
   screen.scrolled = 0;
 }
 
+void ForgetChanges(ScreenModel& screen) {
+  screen.cleared = false;
+  screen.scrolled = 0;
+  screen.bells = 0;
+}
+
 }  // namespace console

@@ -54,6 +54,9 @@ void PutByte(ScreenModel& screen, uint8_t byte);
 // Fills every cell with a blank in the current attribute and puts the cursor at the top left.
 void ClearModel(ScreenModel& screen);
 
+// Clears the change marks (clear, scroll, bells) once a device has shown them.
+void ForgetChanges(ScreenModel& screen);
+
 // The attribute after selecting `colour`: background kept, blink from colour >= 16.
 constexpr TextAttribute ColourAttribute(TextAttribute old, uint8_t colour) {
   auto result = static_cast<TextAttribute>((old & 112) | (colour & 15));

@@ -8,12 +8,15 @@
 #include <cstdint>
 
 #include "console/model/capabilities.h"
+#include "console/model/frame.h"
+#include "console/model/screen.h"
 
 namespace console {
 
 // How the screen reaches the user.
 enum class OutputStyle {
   Drawn,  // a terminal: cells, colours and cursor by escape sequences
+  Cells,  // a console that takes cells: the device puts the screen model on it itself
   Plain,  // a pipe, a file or a terminal without cursor addressing: characters and LFs
 };
 
@@ -32,6 +35,17 @@ struct Device {
   // does not read is waited on for about a second and what does not fit is dropped. An output
   // that has gone away ends the process as a hang-up does.
   virtual void WriteOutput(const uint8_t* bytes, int count) = 0;
+  // The Cells style's output: makes the console show `screen` (its cells, colours, cursor and
+  // bells), sending only what changed since the last call, or all of it after a resize the
+  // device reported. The console clears the model's change marks afterwards. A device of
+  // another style keeps this default.
+  virtual void ShowScreen(const ScreenModel& screen) { (void)screen; }
+  // Tells the device where the console holds the screen's bytes that are still to be written
+  // (they go out with WriteOutput when the program next waits): `held.size` counts only the
+  // bytes of whole output operations. A way out by an ending signal writes them before giving
+  // the terminal back, or after the restore where the terminal does not read. Called once, at
+  // start; a device that takes no ending signals keeps this default.
+  virtual void HoldOutputIn(const Frame& held) { (void)held; }
   // Drops the keys typed ahead and not yet read.
   virtual void DiscardInput() = 0;
   // True once per keyboard break (the interrupt signal, or the break key where it comes as a
