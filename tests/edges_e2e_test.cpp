@@ -158,6 +158,9 @@ TEST_F(EdgesTest, OnATerminalThatIsNotTheControllingOneTheBreakKeyIsReadAsAKey) 
 // --- A report to the console's own terminal
 
 TEST_F(EdgesTest, AReportToTheConsolesOwnTerminalByAnyNameGoesThroughTheConsole) {
+  if (DOPKOD_UNDER_EMULATION)
+    GTEST_SKIP() << "the emulator does not tell which terminal /dev/tty is (TIOCGDEV), so the "
+                    "program cannot see that standard output is the console's own terminal";
   // What the screen shows from the typed name on, where the name is empty and the report
   // goes to standard output, which is the console's terminal.
   auto rowsFromTheName = [&] {
