@@ -90,7 +90,7 @@ function compileEarly(program) {
 }
 
 // The page's HTML with its own files written in: style sheets as style elements, the module
-// script as an inline one, the program's bytes before it; the hints that make a server's
+// script as an inline one at the end of the body, the program's bytes before it; the hints that make a server's
 // requests overlap have nothing to fetch here and go.
 export function singlePage(folder) {
   const read = (name) => readFileSync(join(folder, name), 'utf8');
@@ -101,8 +101,11 @@ export function singlePage(folder) {
                       (_, name) => `<style>\n${name === 'page.css' ? readOwn(name, 'css') : read(name)}</style>`);
   const script = inlineImports(readOwn('page.js', 'js'), read);
   const program = readFileSync(join(folder, 'dopkod.wasm'));
-  html = html.replace(/<script type="module" src="page\.js"[^>]*><\/script>/, () =>
-    `<script>\n${compileEarly(program)}</script>\n<script type="module">\n${script}</script>`);
+  // The scripts, most of the file's bytes, go after the page's text, so that a slow link shows
+  // the heading and the word that the program is loading from the file's first kilobytes.
+  html = html.replace(/\s*<script type="module" src="page\.js"[^>]*><\/script>/, '');
+  html = html.replace(/<\/body>/, () =>
+    `<script>\n${compileEarly(program)}</script>\n<script type="module">\n${script}</script>\n</body>`);
   if (/<script type="module" src=|<link rel="stylesheet" href=/.test(html)) {
     throw new Error('index.html refers to a file that was not written in');
   }
