@@ -200,10 +200,15 @@ export async function nextPass(page) {
   }, { timeout: 15000 }, kPrompts.first, kPrompts.closing);
 }
 
-// Waits for the end of the program as the page shows it.
+// Waits for the end of the program as the page shows it: its status, the line that tells it,
+// and what it means to the learner.
 export async function waitForEnd(page) {
   await page.waitForSelector('#ending[data-status]', { timeout: 15000 });
-  return page.$eval('#ending', (e) => ({ status: Number(e.dataset.status), text: e.textContent }));
+  return page.$eval('#ending', (e) => ({
+    status: Number(e.dataset.status),
+    text: e.querySelector('#ending-text').textContent,
+    why: e.querySelector('#ending-why').textContent,
+  }));
 }
 
 // The saved reports the page lists: name, the download's name, size shown, whether the page
