@@ -157,8 +157,10 @@ test('a rejection pass, the 18 rows of a pass without saving, and Enter for a ne
   await closePage(page);
 });
 
-test('the break, by Ctrl-\\ and by Ctrl-Break, ends with status 255; the page starts afresh', async () => {
+test('the break, by Ctrl-\\ and by Ctrl-Break, ends with status 255, with no error reported; the page starts afresh', async () => {
   const page = await openPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
   for (const [name, keys] of [['Ctrl-\\', ['Control', 'Backslash']], ['Ctrl-Break', ['Control', 'Pause']]]) {
     await typeLine(page, '5 7');
     await waitForText(page, kSecondPrompt);
@@ -181,6 +183,7 @@ test('the break, by Ctrl-\\ and by Ctrl-Break, ends with status 255; the page st
     assert.deepEqual(fresh.slice(1).map((r) => r.trim()), Array(24).fill(''), 'a fresh screen');
     assert.equal((await cellAt(page, 1, 1)).foreground, 10);
   }
+  assert.deepEqual(errors, []);
   await closePage(page);
 });
 

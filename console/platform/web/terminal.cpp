@@ -23,8 +23,8 @@
 // page.readKeys(capacity, timeoutMs): a promise of at most `capacity` key bytes typed and not
 // yet read, waiting at most `timeoutMs` (forever when negative); empty when none came.
 EM_JS(int, ReadPageKeys, (uint8_t * buffer, int capacity, int timeoutMs), {
-  return Asyncify.handleSleep((wakeUp) => {
-    Module.page.readKeys(capacity, timeoutMs).then((keys) => {
+  return Asyncify.handleSleep((wakeUp) = > {
+    Module.page.readKeys(capacity, timeoutMs).then((keys) = > {
       HEAPU8.set(keys, buffer);
       ResumeAfterPage(wakeUp, keys.length);
     });
@@ -57,8 +57,8 @@ EM_JS(void, AppendToPageFileJs, (int number, const uint8_t* bytes, int count),
 // page.closeFile(number): a promise, kept once the page has tried to keep the closed file in
 // the browser's storage, of whether the file was open.
 EM_JS(int, ClosePageFileJs, (int number), {
-  return Asyncify.handleSleep((wakeUp) => {
-    Module.page.closeFile(number).then((wasOpen) => ResumeAfterPage(wakeUp, wasOpen ? 1 : 0));
+  return Asyncify.handleSleep((wakeUp) = > {
+    Module.page.closeFile(number).then((wasOpen) = > ResumeAfterPage(wakeUp, wasOpen ? 1 : 0));
   });
 });
 
