@@ -18,13 +18,14 @@
 // The page's functions, as `Module.page` of the program's instance provides them.
 
 // The two waits for the page set the program's stack aside until the page's promise is kept,
-// then resume it through ResumeAfterPage (resume.js), where the program's end stops.
+// then resume it through ResumeAfterPage (resume.js), where the program's end stops. (Plain
+// functions: the C++ formatter would split an arrow.)
 
 // page.readKeys(capacity, timeoutMs): a promise of at most `capacity` key bytes typed and not
 // yet read, waiting at most `timeoutMs` (forever when negative); empty when none came.
 EM_JS(int, ReadPageKeys, (uint8_t * buffer, int capacity, int timeoutMs), {
-  return Asyncify.handleSleep((wakeUp) = > {
-    Module.page.readKeys(capacity, timeoutMs).then((keys) = > {
+  return Asyncify.handleSleep(function(wakeUp) {
+    Module.page.readKeys(capacity, timeoutMs).then(function(keys) {
       HEAPU8.set(keys, buffer);
       ResumeAfterPage(wakeUp, keys.length);
     });
@@ -57,8 +58,9 @@ EM_JS(void, AppendToPageFileJs, (int number, const uint8_t* bytes, int count),
 // page.closeFile(number): a promise, kept once the page has tried to keep the closed file in
 // the browser's storage, of whether the file was open.
 EM_JS(int, ClosePageFileJs, (int number), {
-  return Asyncify.handleSleep((wakeUp) = > {
-    Module.page.closeFile(number).then((wasOpen) = > ResumeAfterPage(wakeUp, wasOpen ? 1 : 0));
+  return Asyncify.handleSleep(function(wakeUp) {
+    Module.page.closeFile(number).then(
+        function(wasOpen) { ResumeAfterPage(wakeUp, wasOpen ? 1 : 0); });
   });
 });
 
