@@ -513,15 +513,7 @@ function fileItem(name, { bytes, why }) {
   link.dataset.size = String(bytes.length);
   link.textContent = `${name} (${bytes.length} байт)`;
   link.addEventListener('click', () => term.focus());
-  const remove = document.createElement('button');
-  remove.type = 'button';
-  remove.textContent = 'Удалить';
-  remove.setAttribute('aria-label', `Удалить ${name}`);
-  remove.addEventListener('click', async () => {
-    await deleteFile(name);
-    focusItemButton(name);
-  });
-  item.append(link, remove);
+  item.append(link, itemButton('Удалить', name, deleteFile));
   if (why) {
     const note = document.createElement('p');
     note.className = 'not-kept';
@@ -537,24 +529,25 @@ function deletedItem(name) {
   item.className = 'deleted';
   const text = document.createElement('span');
   text.textContent = `${name}: удалён`;
-  const undo = document.createElement('button');
-  undo.type = 'button';
-  undo.textContent = 'Вернуть';
-  undo.setAttribute('aria-label', `Вернуть ${name}`);
-  undo.addEventListener('click', async () => {
-    await undeleteFile(name);
-    focusItemButton(name);
-  });
-  item.append(text, undo);
+  item.append(text, itemButton('Вернуть', name, undeleteFile));
   return item;
 }
 
-// The focus stays on the place of the file just deleted or brought back: its other button.
-function focusItemButton(name) {
-  const label = (folder.has(name) ? 'Удалить ' : 'Вернуть ') + name;
-  const button = [...fileList.querySelectorAll('button')].find((b) => b.getAttribute('aria-label') === label);
-  if (button) button.focus();
-  else term.focus();
+// A file's button, named for what it does to the file. The focus stays on the file's place:
+// once `act` is done, on its other button.
+function itemButton(verb, name, act) {
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.textContent = verb;
+  button.setAttribute('aria-label', `${verb} ${name}`);
+  button.addEventListener('click', async () => {
+    await act(name);
+    const label = `${folder.has(name) ? 'Удалить' : 'Вернуть'} ${name}`;
+    const next = [...fileList.querySelectorAll('button')].find((b) => b.getAttribute('aria-label') === label);
+    if (next) next.focus();
+    else term.focus();
+  });
+  return button;
 }
 
 // Brings the last saved report and the ending into view, where the window is too small for

@@ -36,12 +36,18 @@ async function reportNames(page) {
   return (await savedReports(page)).map((r) => r.name);
 }
 
-test('restart, reload and a new tab keep the reports; delete removes one', async () => {
+// A tab in a context of its own after two saving passes, to "первый.txt" and "второй.txt".
+async function afterTwoReports() {
   const context = await shared.browser.createBrowserContext();
   const page = await openPage(shared.browser, shared.base, { context });
   await passOf57(page, 'первый.txt');
   await nextPass(page);
   await passOf57(page, 'второй.txt');
+  return { context, page };
+}
+
+test('restart, reload and a new tab keep the reports; delete removes one', async () => {
+  const { context, page } = await afterTwoReports();
   await page.evaluate(() => window.term.input('\x1b'));
   await waitForEnd(page);
   const both = ['первый.txt', 'второй.txt'];
@@ -144,11 +150,7 @@ test('site data cleared while the page is open: the reports stay for the visit, 
 });
 
 test('a deletion can be undone until the next report', async () => {
-  const context = await shared.browser.createBrowserContext();
-  const page = await openPage(shared.browser, shared.base, { context });
-  await passOf57(page, 'первый.txt');
-  await nextPass(page);
-  await passOf57(page, 'второй.txt');
+  const { context, page } = await afterTwoReports();
   await page.click('#files li:first-child button');
   await page.waitForSelector('#files li.deleted');
   assert.deepEqual(await reportNames(page), ['второй.txt']);
