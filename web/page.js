@@ -160,8 +160,9 @@ let running = false;
 // What the program writes before the terminal opens: its first screen, kept to be taken in
 // at once (null once the terminal is open).
 let firstScreen = [];
-// A long run of keys is read without a pause in between: every so often a read waits for a
-// task of its own, so that the page draws and answers while a long paste goes in.
+// A read of keys typed already is answered at once; but after reads without a pause for this
+// long, one waits for a task of its own, so that the page draws and answers while a long
+// paste goes in.
 const kYieldAfterMs = 8;
 let lastYield = 0;
 
@@ -761,9 +762,9 @@ function bringIntoWindow(cell) {
 // opens, a monospace font's usual measures).
 function cellPerFontPixel() {
   if (!term.element) return { width: 0.6, height: 1.2 };
-  const area = screen.querySelector('.xterm-screen').getBoundingClientRect();
+  const { width, height } = cellGeometry();
   const size = term.options.fontSize;
-  return { width: area.width / term.cols / size, height: area.height / term.rows / size };
+  return { width: width / size, height: height / size };
 }
 
 // Sizes the box to the window in sight and the font to the columns that must fit, then
