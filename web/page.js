@@ -564,19 +564,20 @@ function showReportsInView() {
 // where the page is steady.
 
 let blinkCovers = [];
-let blinkUpdateQueued = false;
 let blinkRunsKey = '';
+let frameWorkQueued = false;
 
-// After each write, which reaches the terminal only once it is open (the first screen waits).
+// After each write, which reaches the terminal only once it is open (the first screen waits),
+// in the frame that the terminal draws it in: the blinking cells' covers and the box's
+// scroll, so that the page is laid out once for both.
 function afterWrite() {
-  followCursor();
-  scheduleBlinkUpdate();
-}
-
-function scheduleBlinkUpdate() {
-  if (blinkUpdateQueued) return;
-  blinkUpdateQueued = true;
-  requestAnimationFrame(updateBlinkCovers);
+  if (frameWorkQueued) return;
+  frameWorkQueued = true;
+  requestAnimationFrame(() => {
+    frameWorkQueued = false;
+    updateBlinkCovers();
+    followCursor();
+  });
 }
 
 function cellBackground(cell) {
@@ -609,7 +610,6 @@ function blinkRuns() {
 }
 
 function updateBlinkCovers() {
-  blinkUpdateQueued = false;
   const runs = blinkRuns();
   const key = JSON.stringify(runs);
   if (key === blinkRunsKey) return;

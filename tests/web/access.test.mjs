@@ -205,10 +205,10 @@ test('with text selected the copying keys copy it and do not reach the program; 
   await context.close();
 });
 
-// Whether every cell of `cells` ([column, row], 0-based) lies inside the screen's box as it
-// scrolls and inside the part of the window in sight.
-function cellsInSight(page, cells) {
-  return page.evaluate((wanted) => {
+// Waits until every cell of `cells` ([column, row], 0-based) lies inside the screen's box as
+// it scrolls and inside the part of the window in sight: true, or else where they lie.
+async function cellsInSight(page, cells) {
+  const placed = (wanted, explain) => {
     const area = document.querySelector('.xterm-screen').getBoundingClientRect();
     const box = document.getElementById('screen-box');
     const boxRect = box.getBoundingClientRect();
@@ -225,8 +225,14 @@ function cellsInSight(page, cells) {
       return cellLeft < left - 0.5 || cellLeft + width > right + 0.5 ||
         cellTop < top - 0.5 || cellTop + height > bottom + 0.5;
     });
-    return out.length === 0 ? true : JSON.stringify({ out, left, top, right, bottom, width, height });
-  }, cells);
+    return explain ? JSON.stringify({ out, left, top, right, bottom, width, height }) : out.length === 0;
+  };
+  try {
+    await page.waitForFunction(placed, { timeout: 5000 }, cells, false);
+    return true;
+  } catch {
+    return page.evaluate(placed, cells, true);
+  }
 }
 
 function cursorCell(page) {

@@ -231,16 +231,17 @@ test('a name with "/" or "\\" is a name: saved, listed and read back under it, d
   await closePage(page);
 });
 
-// Whether the cursor's cell lies inside the visible part of the screen's box.
+// Waits until the cursor's cell lies inside the visible part of the screen's box (the box
+// follows it in the frame after a write); whether it came to.
 function cursorInView(page) {
-  return page.evaluate(() => {
+  return page.waitForFunction(() => {
     const box = document.getElementById('screen-box').getBoundingClientRect();
     const cells = document.querySelector('.xterm-screen').getBoundingClientRect();
     const buffer = window.term.buffer.active;
     const x = cells.left + (buffer.cursorX + 0.5) * (cells.width / window.term.cols);
     const y = cells.top + (buffer.cursorY + 0.5) * (cells.height / window.term.rows);
     return x >= box.left && x <= box.right && y >= box.top && y <= box.bottom;
-  });
+  }, { timeout: 5000 }).then(() => true, () => false);
 }
 
 test('on a phone: the screen\'s box fits, follows the cursor, and the touch keys type Backspace, Esc, Enter and the break', async () => {
@@ -256,8 +257,8 @@ test('on a phone: the screen\'s box fits, follows the cursor, and the touch keys
   const long = '1'.repeat(70);
   await page.evaluate((line) => window.term.input(line), long);
   await waitForRow(page, 2, long);
-  assert.ok(await page.$eval('#screen-box', (e) => e.scrollLeft > 0), 'scrolled to the cursor');
   assert.ok(await cursorInView(page), 'the cursor in view at the line\'s end');
+  assert.ok(await page.$eval('#screen-box', (e) => e.scrollLeft > 0), 'scrolled to the cursor');
   await page.tap('button[data-key="backspace"]');
   await waitForRow(page, 2, long.slice(1));
   await page.tap('button[data-key="esc"]');
