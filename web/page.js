@@ -565,19 +565,29 @@ function showReportsInView() {
 
 let blinkCovers = [];
 let blinkRunsKey = '';
-let frameWorkQueued = false;
+
+// Runs `work` in the next frame, once however often it is asked for before then.
+const workForNextFrame = new Set();
+
+function inNextFrame(work) {
+  if (workForNextFrame.has(work)) return;
+  workForNextFrame.add(work);
+  requestAnimationFrame(() => {
+    workForNextFrame.delete(work);
+    work();
+  });
+}
 
 // After each write, which reaches the terminal only once it is open (the first screen waits),
 // in the frame that the terminal draws it in: the blinking cells' covers and the box's
 // scroll, so that the page is laid out once for both.
 function afterWrite() {
-  if (frameWorkQueued) return;
-  frameWorkQueued = true;
-  requestAnimationFrame(() => {
-    frameWorkQueued = false;
-    updateBlinkCovers();
-    followCursor();
-  });
+  inNextFrame(showWritten);
+}
+
+function showWritten() {
+  updateBlinkCovers();
+  followCursor();
 }
 
 function cellBackground(cell) {
@@ -790,15 +800,8 @@ function fitScreen() {
   followCursor();
 }
 
-let fitQueued = false;
-
 function queueFit() {
-  if (fitQueued) return;
-  fitQueued = true;
-  requestAnimationFrame(() => {
-    fitQueued = false;
-    fitScreen();
-  });
+  inNextFrame(fitScreen);
 }
 
 addEventListener('resize', queueFit);
