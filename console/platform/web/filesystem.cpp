@@ -82,8 +82,9 @@ struct WebFileSystem final : FileSystem {
     return ErrorOf(ClosePageFile(handle - kFirstFileHandle));
   }
 
+  // The page's one screen shows standard output too: it is the console.
   FileKind KindOf(FileHandle handle) override {
-    return handle == kStandardOutput ? FileKind::CharacterDevice : FileKind::Disk;
+    return handle == kStandardOutput ? FileKind::Console : FileKind::Disk;
   }
 
   FileHandle StandardOutput() override { return kStandardOutput; }
