@@ -65,31 +65,22 @@ ssize_t read(int fd, void* buffer, size_t count) {
   return n;
 }
 
-static int OpenWaiting(const char* symbol, const char* path, int flags, mode_t mode) {
-  OpenCall real = (OpenCall)dlsym(RTLD_NEXT, symbol);
+int open(const char* path, int flags, ...) {
+  static OpenCall real;
+  if (real == NULL) real = (OpenCall)dlsym(RTLD_NEXT, "open");
+  mode_t mode = 0;
+  if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = va_arg(arguments, mode_t);
+    va_end(arguments);
+  }
   Wait();
   return real(path, flags, mode);
 }
 
-static mode_t ModeOf(int flags, va_list arguments) {
-  return (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(arguments, mode_t) : 0;
-}
-
-int open(const char* path, int flags, ...) {
-  va_list arguments;
-  va_start(arguments, flags);
-  mode_t mode = ModeOf(flags, arguments);
-  va_end(arguments);
-  return OpenWaiting("open", path, flags, mode);
-}
-
-int open64(const char* path, int flags, ...) {
-  va_list arguments;
-  va_start(arguments, flags);
-  mode_t mode = ModeOf(flags, arguments);
-  va_end(arguments);
-  return OpenWaiting("open64", path, flags, mode);
-}
+/* Where the C library's large-file open is a name of its own, it is counted as the same. */
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
 
 int close(int fd) {
   static CloseCall real;
