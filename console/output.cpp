@@ -11,6 +11,7 @@ struct HeldOutput {
   OutputStyle style;
   ScreenModel* screen;
   Frame held;               // whole output operations not yet written
+  bool screenHeld;          // in the Cells style: operations ended since the screen was shown
   bool writtenAtLineStart;  // the cursor once what was written is shown
   bool heldAtLineStart;     // the cursor once what is held is shown too
   bool breakSeen;           // a break came while held output went out, not yet taken
@@ -32,6 +33,7 @@ void StartOutput(Device& device, OutputStyle style, ScreenModel& screen) {
   g.style = style;
   g.screen = &screen;
   g.held.size = 0;
+  g.screenHeld = false;
   g.writtenAtLineStart = g.heldAtLineStart = true;
   g.breakSeen = false;
   device.HoldOutputIn(g.held);
@@ -46,6 +48,7 @@ void HoldOutput(Frame& operation, bool atLineStart) {
   std::atomic_signal_fence(std::memory_order_release);
   g.held.size += operation.size;
   operation.size = 0;
+  g.screenHeld = true;
   g.heldAtLineStart = atLineStart;
   NoteCursor(atLineStart);
 }
@@ -59,7 +62,8 @@ void DropShownOutput(Frame& operation, bool atLineStart) {
 
 bool ShowHeldOutput() {
   if (g.device == nullptr) return !g.breakSeen;
-  if (g.style == OutputStyle::Cells) {
+  if (g.style == OutputStyle::Cells && g.screenHeld) {
+    g.screenHeld = false;
     g.device->ShowScreen(*g.screen);
     ForgetChanges(*g.screen);
   } else if (g.held.size > 0) {

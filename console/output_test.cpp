@@ -40,6 +40,8 @@ TEST(HeldOutput, GoesOutOnceBeforeEachReadAndOnceAtTheEnd) {
       {OutputStyle::Drawn, "WRWRWRWRWRWRWRWRWRWRW"},
       // A line goes out once it ends: its keys are read with nothing to write between.
       {OutputStyle::Plain, "WRRRRWRRRRRRW"},
+      // A device that takes cells is shown the screen where the others are written to.
+      {OutputStyle::Cells, "SRSRSRSRSRSRSRSRSRSRS"},
   };
   for (const Case& c : cases) {
     FakeDevice device;

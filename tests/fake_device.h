@@ -22,8 +22,9 @@ struct FakeDevice final : console::Device {
   bool enterAfterInput = false;  // once the input is used up, Enter for ever
   std::string output;
   std::vector<std::string> writes;  // the output, write by write
-  std::string calls;                // the device's reads and writes in order: R a read, W a write
-  bool breakWhileWriting = false;   // the break comes during every write
+  // The device's calls in order: R a read, W a write, S the screen shown in the Cells style.
+  std::string calls;
+  bool breakWhileWriting = false;  // the break comes during every write
   bool plain = true;  // the style the console was started in: how a fresh line is written
   bool breakPending = false;
   bool resizePending = false;
@@ -33,6 +34,7 @@ struct FakeDevice final : console::Device {
 
   int ReadInput(uint8_t* buffer, int capacity, int timeoutMs) override;
   void WriteOutput(const uint8_t* bytes, int count) override;
+  void ShowScreen(const console::ScreenModel&) override { calls += 'S'; }
   void DiscardInput() override { inputPosition = input.size(); }
   bool BreakSignalled() override;
   bool ResizeSignalled(int& columns, int& rows) override;
