@@ -1,6 +1,7 @@
-// How the program's output reaches a quick reader, such as a remote shell's server that sends
-// each read on as a packet of its own: what the program shows between two waits goes out in
-// one write, so a pass takes no more reads than it has keys.
+// How the program's output reaches its readers. A quick reader, such as a remote shell's server
+// that sends each read on as a packet of its own: what the program shows between two waits
+// goes out in one write, so a pass takes no more reads than it has keys. Standard output
+// shared by the transcript and a report: each keeps its own encoding.
 #include <string>
 
 #include "dialogue_fixture.h"
@@ -53,6 +54,19 @@ TEST_F(WritesTest, EscOnALongTypedLineReachesTheReaderInOneRead) {
   EXPECT_EQ(run->reads() - before, 1) << "the 60 rub-outs in one write";
   run->Type("\r5 7\r");  // the rubbed-out line reads as an empty one
   EXPECT_TRUE(run->WaitForText(kSecondPrompt)) << Screen();
+}
+
+TEST(PipedStreams, AReportToStandardOutputBesideTheTranscriptIsCodePage866) {
+  ScratchFolder scratch;
+  PipedResult result = RunPiped(DOPKOD_PROGRAM, "5 7\n-5 -7\n1\n\n\x1b", scratch.path());
+  EXPECT_EQ(result.status, 0);
+  const std::string report = Fixture("report-5-7.txt");
+  const size_t firstEnd = report.find(';') + 1;
+  size_t first = result.output.find(report.substr(0, firstEnd));
+  ASSERT_NE(first, std::string::npos) << "the first record, as a report file holds it";
+  EXPECT_NE(result.output.find(report.substr(firstEnd), first + firstEnd), std::string::npos)
+      << "then the second";
+  EXPECT_EQ(result.output.find(kFirstPrompt), 0u) << "the transcript in the locale's encoding";
 }
 
 }  // namespace
