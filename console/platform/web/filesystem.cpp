@@ -82,7 +82,7 @@ struct WebFileSystem final : FileSystem {
     return ErrorOf(ClosePageFile(handle - kFirstFileHandle));
   }
 
-  // The page's one screen shows standard output too: it is the console.
+  // Standard output shows on the page's one screen: it is the console.
   FileKind KindOf(FileHandle handle) override {
     return handle == kStandardOutput ? FileKind::Console : FileKind::Disk;
   }
