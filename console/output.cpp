@@ -61,12 +61,13 @@ void DropShownOutput(Frame& operation, bool atLineStart) {
 }
 
 bool ShowHeldOutput() {
-  if (g.device == nullptr) return !g.breakSeen;
-  if (g.style == OutputStyle::Cells && g.screenHeld) {
+  bool cells = g.style == OutputStyle::Cells;
+  if (g.device == nullptr || (cells ? !g.screenHeld : g.held.size == 0)) return !g.breakSeen;
+  if (cells) {
     g.screenHeld = false;
     g.device->ShowScreen(*g.screen);
     ForgetChanges(*g.screen);
-  } else if (g.held.size > 0) {
+  } else {
     // Emptied before the write: what WriteOutput has in hand is the device's to finish, and a
     // signal during it must not write the same bytes a second time.
     int size = g.held.size;
@@ -74,8 +75,6 @@ bool ShowHeldOutput() {
     std::atomic_signal_fence(std::memory_order_release);
     NoteCursor(g.writtenAtLineStart);
     g.device->WriteOutput(g.held.bytes, size);
-  } else {
-    return !g.breakSeen;
   }
   // A show that the break cut short leaves the break for whoever waits next.
   g.breakSeen = g.breakSeen || g.device->BreakSignalled();
