@@ -13,6 +13,7 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 static long terminalWrites;
@@ -24,6 +25,7 @@ static long leastBeforeLastKey;
 static int wroteSinceWait;
 
 typedef ssize_t (*WriteCall)(int, const void*, size_t);
+typedef ssize_t (*GatheringWriteCall)(int, const struct iovec*, int);
 typedef ssize_t (*ReadCall)(int, void*, size_t);
 typedef int (*OpenCall)(const char*, int, ...);
 typedef int (*CloseCall)(int);
@@ -40,7 +42,8 @@ static void Wait(void) {
   wroteSinceWait = 0;
 }
 
-ssize_t write(int fd, const void* buffer, size_t count) {
+/* One write call of `count` bytes to `fd`. */
+static void CountWrite(int fd, size_t count) {
   if (isatty(fd)) {
     ++terminalWrites;
     terminalBytes += (long)count;
@@ -48,7 +51,21 @@ ssize_t write(int fd, const void* buffer, size_t count) {
   } else {
     Wait();
   }
+}
+
+ssize_t write(int fd, const void* buffer, size_t count) {
+  CountWrite(fd, count);
   return RealWrite()(fd, buffer, count);
+}
+
+/* A gathering write is one write of all its parts. */
+ssize_t writev(int fd, const struct iovec* parts, int partCount) {
+  static GatheringWriteCall real;
+  if (real == NULL) real = (GatheringWriteCall)dlsym(RTLD_NEXT, "writev");
+  size_t count = 0;
+  for (int i = 0; i < partCount; ++i) count += parts[i].iov_len;
+  CountWrite(fd, count);
+  return real(fd, parts, partCount);
 }
 
 ssize_t read(int fd, void* buffer, size_t count) {
