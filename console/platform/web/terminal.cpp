@@ -160,7 +160,6 @@ TerminalFacts OpenTerminal() {
           .columns = kDefaultColumns,
           .rows = kDefaultRows,
           .codeset = "UTF-8",
-          .standardOutputIsConsole = true,  // the page's one screen shows both
           .capabilities = &pageTerminal};
 }
 
