@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -41,15 +42,16 @@ class EdgesTest : public DialogueTest {};
 struct Ending {
   const char* name;
   std::vector<int> signals;  // sent one after the other
-  int status;
+  std::vector<int> statuses;  // the one it ends with, or any of them where the signals race
   bool echoGivenUp;  // the echo waiting for room is dropped, and the restore goes first
 };
 
 const Ending kEndings[] = {
-    {"the break", {SIGINT}, 255, false},
-    {"SIGTERM", {SIGTERM}, 128 + SIGTERM, true},
-    {"SIGHUP", {SIGHUP}, 128 + SIGHUP, true},
-    {"the break, then SIGTERM", {SIGINT, SIGTERM}, 128 + SIGTERM, false},
+    {"the break", {SIGINT}, {255}, false},
+    {"SIGTERM", {SIGTERM}, {128 + SIGTERM}, true},
+    {"SIGHUP", {SIGHUP}, {128 + SIGHUP}, true},
+    // The break's way out may be over before SIGTERM comes.
+    {"the break, then SIGTERM", {SIGINT, SIGTERM}, {128 + SIGTERM, 255}, false},
 };
 
 TEST_F(EdgesTest, ATerminalThatStopsReadingHoldsNoEndAndGetsItsRestoreWhenItReadsAgain) {
@@ -66,7 +68,10 @@ TEST_F(EdgesTest, ATerminalThatStopsReadingHoldsNoEndAndGetsItsRestoreWhenItRead
     EXPECT_TRUE(WaitUntil([&] { return ProcField(pid, "stat", 2) == "Z"; }, 2))
         << "ended within 2 s, with the terminal still not reading";
     // Reading again: what the terminal kept of the filling, then what the program wrote last.
-    EXPECT_EQ(run->WaitForExit(), ending.status);
+    int status = run->WaitForExit();
+    EXPECT_NE(std::find(ending.statuses.begin(), ending.statuses.end(), status),
+              ending.statuses.end())
+        << "status " << status;
     const std::string& out = run->output();
     std::string after = out.substr(out.find_last_of('x') + 1);
     EXPECT_TRUE(after.ends_with("\x1b[0m\x1b[?7h")) << testing::PrintToString(after);
