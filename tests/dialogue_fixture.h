@@ -2,7 +2,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <memory>
@@ -68,7 +67,8 @@ class DialogueTest : public ::testing::Test {
     std::string readBefore = ProcField(pid, "io", 1);  // the bytes it has read so far
     run->Type(key);
     return WaitUntil(
-        [&] { return ProcField(pid, "io", 1) != readBefore && BlockedIn(pid, {SYS_poll}); }, 10);
+        [&] { return ProcField(pid, "io", 1) != readBefore && BlockedIn(pid, Blocking::Poll); },
+        10);
   }
 
   // Waits for `prompt` on the screen, then types `line` and Enter.

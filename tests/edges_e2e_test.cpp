@@ -41,9 +41,9 @@ class EdgesTest : public DialogueTest {};
 
 struct Ending {
   const char* name;
-  std::vector<int> signals;  // sent one after the other
+  std::vector<int> signals;   // sent one after the other
   std::vector<int> statuses;  // the one it ends with, or any of them where the signals race
-  bool echoGivenUp;  // the echo waiting for room is dropped, and the restore goes first
+  bool echoGivenUp;           // the echo waiting for room is dropped, and the restore goes first
 };
 
 const Ending kEndings[] = {

@@ -5,7 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/syscall.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -208,7 +208,7 @@ void PtyRun::DrainAfterExit() {
   tcgetattr(slave_, &modesAtExit_);
   close(slave_);
   slave_ = -1;
-  bool terminalOpen = true;
+  bool terminalOpen = master_ >= 0;
   bool pipeOpen = stdoutPipe_ >= 0;
   WaitUntil([&] { return !terminalOpen && !pipeOpen; }, 15,
             [&] {
@@ -236,24 +236,80 @@ std::string TerminalOf(pid_t pid) {
   return n > 0 ? std::string(name, static_cast<size_t>(n)) : "";
 }
 
-bool BlockedIn(pid_t pid, std::initializer_list<long> numbers) {
-  std::string call = ProcField(pid, "syscall");
-  if (call.empty() || call == "running") return call.empty() && ProcField(pid, "stat", 2) == "S";
-  for (long number : numbers)
-    if (call == std::to_string(number)) return true;
-  return false;
+namespace {
+
+// What /proc/PID/syscall shows of a process blocked in a call: its number, and the argument
+// that holds a poll's time limit (poll's third, ppoll's pointer to one).
+struct ShownCall {
+  std::string number;
+  std::string limit;
+};
+
+ShownCall ShownCallOf(pid_t pid) {
+  return {ProcField(pid, "syscall", 0), ProcField(pid, "syscall", 3)};
+}
+
+// In a child of the harness: blocks in a call of kind `call` until killed; a poll, in one
+// with no time limit.
+[[noreturn]] void BlockInChild(Blocking call, const std::string& fifo) {
+  int fds[2];
+  if (call == Blocking::SignalWait) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigsuspend(&none);
+  } else if (call == Blocking::FifoOpen) {
+    open(fifo.c_str(), O_WRONLY);
+  } else if (pipe(fds) == 0) {
+    pollfd one{fds[0], POLLIN, 0};
+    poll(&one, 1, -1);
+  }
+  _exit(0);
+}
+
+// What the system shows of a child blocked in a call of kind `call`, learnt once per kind.
+const ShownCall& ShownFor(Blocking call) {
+  static ShownCall learnt[4];
+  static bool known[4];
+  auto kind = static_cast<size_t>(call);
+  if (known[kind]) return learnt[kind];
+  std::string fifo = "/tmp/dopkod-harness-" + std::to_string(getpid()) + ".fifo";
+  if (call == Blocking::FifoOpen) mkfifo(fifo.c_str(), 0600);
+  pid_t child = fork();
+  if (child == 0) BlockInChild(call, fifo);
+  WaitUntil(
+      [&] {
+        std::string number = ProcField(child, "syscall", 0);
+        return number.empty() || (number != "running" && ProcField(child, "stat", 2) == "S");
+      },
+      10);
+  learnt[kind] = ShownCallOf(child);
+  known[kind] = true;
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  if (call == Blocking::FifoOpen) unlink(fifo.c_str());
+  return learnt[kind];
+}
+
+}  // namespace
+
+bool BlockedIn(pid_t pid, Blocking call) {
+  ShownCall shown = ShownCallOf(pid);
+  if (shown.number.empty() || shown.number == "running")
+    return shown.number.empty() && ProcField(pid, "stat", 2) == "S";
+  // The sample of a poll waits with no time limit: only PollForever asks for that too.
+  const ShownCall& sample = ShownFor(call == Blocking::PollForever ? Blocking::Poll : call);
+  if (shown.number != sample.number) return false;
+  return call != Blocking::PollForever || shown.limit == sample.limit;
 }
 
 bool PtyRun::WaitingForKeys() const {
   int queued = 0;
   if (slave_ < 0 || ioctl(slave_, FIONREAD, &queued) != 0 || queued != 0) return false;
-  // poll with no time limit (-1 in its third argument), or ppoll with none (a null fourth).
-  if (BlockedIn(pid_, {SYS_poll})) return ProcField(pid_, "syscall", 3) == "0xffffffff";
-  return BlockedIn(pid_, {SYS_ppoll}) && ProcField(pid_, "syscall", 3) == "0x0";
+  return BlockedIn(pid_, Blocking::PollForever);
 }
 
-bool PtyRun::WaitForSystemCall(long number, double seconds) {
-  return WaitUntil([&] { return BlockedIn(pid_, {number}); }, seconds, [&] { Pump(20); });
+bool PtyRun::WaitForSystemCall(Blocking call, double seconds) {
+  return WaitUntil([&] { return BlockedIn(pid_, call); }, seconds, [&] { Pump(20); });
 }
 
 bool PtyRun::EndedOrWaitingForKeys(double seconds) {
@@ -270,10 +326,20 @@ void PtyRun::Signal(int sig) {
 void PtyRun::Resize(int rows, int columns) {
   Pump(0);  // what was sent for the old size is drawn at the old size
   terminal_.Resize(rows, columns);
+  ResizeUnread(rows, columns);
+}
+
+void PtyRun::ResizeUnread(int rows, int columns) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
   ioctl(master_, TIOCSWINSZ, &size);
+}
+
+void PtyRun::HangUp() {
+  Pump(0);
+  close(master_);
+  master_ = -1;
 }
 
 int PtyRun::Unread() const {

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,7 +64,7 @@ Ended RunWithOutput(const std::string& keys, Output how, const std::string& dir)
   WaitUntil([&] { return (ended.status = EndedStatus(pid)) >= 0; }, 20,
             [&] {
               // Read only once the program waits for room, so that it meets a full pipe.
-              if (how == Output::NonBlocking && BlockedIn(pid, {SYS_poll, SYS_ppoll}))
+              if (how == Output::NonBlocking && BlockedIn(pid, Blocking::Poll))
                 Drain(out[0], ended.output);
               PauseBriefly();
             });
@@ -176,7 +175,7 @@ TEST_F(BreakTest, TheBreakEndsAnOpenThatWaitsForAReader) {
     ASSERT_EQ(mkfifo((dir + "/r.fifo").c_str(), 0600), 0);
     Start({.standardOutputApart = true});
     AnswerSavingPass("r.fifo");  // a named pipe nobody reads: the open waits
-    ASSERT_TRUE(run->WaitForSystemCall(SYS_openat)) << Screen();
+    ASSERT_TRUE(run->WaitForSystemCall(Blocking::FifoOpen)) << Screen();
     BreakAndExpectItsEnd(way);
     EXPECT_EQ(run->standardOutput(), "") << "a break, not a run-time error";
     ExpectGivenBack(*run);
@@ -251,7 +250,7 @@ TEST_F(RobustnessTest, AReportToANonBlockingStandardOutputWaitsForRoom) {
   StartWithOutput(out[1]);
   AnswerSavingPass("");  // the report to standard output, which has no room
   ASSERT_TRUE(run->WaitForText("Число    7")) << Screen();
-  EXPECT_TRUE(run->WaitForSystemCall(SYS_poll)) << "waiting for room";
+  EXPECT_TRUE(run->WaitForSystemCall(Blocking::Poll)) << "waiting for room";
   // Once room is made the program writes on, perhaps while this is still reading: what
   // arrives is the filling, then the records, whole and in order.
   std::string received;

@@ -63,10 +63,10 @@ struct PosixTerminal {
   int sharedFlags = -1;
   bool drawn = false;
   bool inputIsTerminal = false;  // a read of nothing there is a hang-up, not an end of input
-  bool rawMode = false;     // termios changed, `saved` to be put back
-  bool breakIsKey = false;  // no signal characters: Ctrl-\ comes in as a byte
-  bool editsLines = false;  // the terminal's own line discipline may read typed lines
-  int shownAhead = 0;       // of the keys waiting, those the terminal echoed as they came
+  bool rawMode = false;          // termios changed, `saved` to be put back
+  bool breakIsKey = false;       // no signal characters: Ctrl-\ comes in as a byte
+  bool editsLines = false;       // the terminal's own line discipline may read typed lines
+  int shownAhead = 0;            // of the keys waiting, those the terminal echoed as they came
   termios saved{};
   termios raw{};
   termios line{};                              // the modes while the terminal edits a line
@@ -87,7 +87,7 @@ struct PosixTerminal {
   volatile sig_atomic_t heldInFlight = 0;  // WriteOutput is writing the held bytes
   volatile int heldCount = 0;              // the bytes that write was given
   volatile int heldSent = 0;               // of those, the ones that went out
-  volatile int heldWrittenSize = -1;  // the held size just written, until the console lets go
+  volatile int heldWrittenSize = -1;       // the held size just written, until the console lets go
   bool inputEnded = false;
   const OutputCapabilities* can = &kEcma48Terminal;
 };
@@ -379,8 +379,8 @@ termios RawModes(const termios& saved, bool signalCharacters) {
 termios LineModes(const termios& saved, const termios& raw) {
   termios line = saved;
   line.c_iflag &= ~static_cast<tcflag_t>(ISTRIP);
-  line.c_lflag = (line.c_lflag & ~static_cast<tcflag_t>(ISIG | ECHOCTL)) | ICANON |
-                 (raw.c_lflag & ISIG);
+  line.c_lflag =
+      (line.c_lflag & ~static_cast<tcflag_t>(ISIG | ECHOCTL)) | ICANON | (raw.c_lflag & ISIG);
   line.c_cflag = raw.c_cflag;
   for (int c : {VINTR, VQUIT, VSUSP}) line.c_cc[c] = raw.c_cc[c];
   line.c_cc[VEOF] = _POSIX_VDISABLE;
@@ -466,9 +466,9 @@ struct PosixDevice final : Device {
       t.heldSent = 0;
       t.heldInFlight = 1;
     }
-    bool sent = SendOwedAutowrapOff() && Send(reinterpret_cast<const char*>(bytes),
-                                              static_cast<size_t>(count), Share::Screen,
-                                              held ? &t.heldSent : nullptr);
+    bool sent = SendOwedAutowrapOff() &&
+                Send(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count),
+                     Share::Screen, held ? &t.heldSent : nullptr);
     if (held) {
       t.heldWrittenSize = count;
       t.heldInFlight = 0;
