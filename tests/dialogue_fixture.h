@@ -25,6 +25,7 @@ struct DialogueOptions {
   int rows = 25;                              // the terminal's height
   int columns = 80;                           // and its width
   std::vector<std::string> environment = {};  // NAME=value, over the harness's defaults
+  bool controllingTerminal = true;            // the terminal is the program's controlling one
 };
 
 class DialogueTest : public ::testing::Test {
@@ -36,6 +37,7 @@ class DialogueTest : public ::testing::Test {
     run_options.standardOutputToPipe = options.standardOutputApart;
     run_options.rows = options.rows;
     run_options.columns = options.columns;
+    run_options.controllingTerminal = options.controllingTerminal;
     run = std::make_unique<PtyRun>(DOPKOD_PROGRAM, run_options);
     return *run;
   }

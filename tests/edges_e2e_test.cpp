@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,77 @@ TEST_F(EdgesTest, ATerminalThatStopsReadingHoldsNoEndAndGetsItsRestoreWhenItRead
   }
 }
 
+// Waits until the program `pid` has ended, with its terminal still not read, running
+// `meanwhile` between two looks; false when it had not ended after a few seconds.
+bool EndsUnread(pid_t pid, const std::function<void()>& meanwhile = PauseBriefly) {
+  return WaitUntil([&] { return ProcField(pid, "stat", 2) == "Z"; }, 3, meanwhile);
+}
+
+// Resizes the terminal that `run` does not read until the program has written to it once
+// more (and been refused: the terminal is full) and waits for room again.
+bool ResizeUntilTheRedrawWaits(PtyRun& run) {
+  pid_t pid = run.pid();
+  std::string writesBefore = ProcField(pid, "io", 7);  // its write calls so far
+  for (int columns : {100, 90, 80}) run.ResizeUnread(25, columns);
+  return WaitUntil(
+      [&] { return ProcField(pid, "io", 7) != writesBefore && BlockedIn(pid, Blocking::Poll); },
+      10);
+}
+
+TEST_F(EdgesTest, OneBreakAfterResizesFilledATerminalThatDoesNotReadEndsIt) {
+  Start();
+  ASSERT_TRUE(run->WaitForText(kFirstPrompt));
+  ASSERT_TRUE(FillTerminal(*run));
+  ASSERT_TRUE(ResizeUntilTheRedrawWaits(*run)) << "the redraw waits for room";
+  run->Signal(SIGINT);  // once
+  EXPECT_TRUE(EndsUnread(run->pid())) << "the break was taken, with the terminal not reading";
+  EXPECT_EQ(run->WaitForExit(), 255);
+  ExpectGivenBack(*run);
+}
+
+// Where the system cannot drop what a terminal holds, the way out still ends within about a
+// second of its first signal, however many signals come after it.
+TEST_F(EdgesTest, ATerminalWhoseOutputCannotBeDroppedEndsWithinASecondWhileResizesKeepComing) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig == SIGINT ? "the break" : "SIGTERM");
+    Start(
+        {.environment = {std::string("LD_PRELOAD=") + DOPKOD_FAULT_INJECT,
+                         "DOPKOD_KEEP_QUEUED_OUTPUT=1", "ASAN_OPTIONS=verify_asan_link_order=0"}});
+    ASSERT_TRUE(run->WaitForText(kFirstPrompt));
+    ASSERT_TRUE(FillTerminal(*run));
+    ASSERT_TRUE(ResizeUntilTheRedrawWaits(*run));
+    run->Signal(sig);
+    int columns = 80;
+    EXPECT_TRUE(EndsUnread(run->pid(), [&] {
+      run->ResizeUnread(25, columns = columns == 80 ? 81 : 80);
+      PauseBriefly();
+    })) << "ended within about a second, the resizes still coming";
+    EXPECT_EQ(run->WaitForExit(), sig == SIGINT ? 255 : 128 + sig);
+    EXPECT_TRUE(SameModes(run->Modes(), run->modesAtStart)) << "the modes go back at once";
+  }
+}
+
+// A terminal whose user stopped its output with XOFF (Ctrl-S) gets its restore when it shows
+// output again, for an ending signal that came meanwhile.
+TEST_F(EdgesTest, AnEndingSignalUnderXoffGivesTheRestoreOnceTheTerminalReads) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE("signal " + std::to_string(sig));
+    RunOptions options;
+    options.directory = dir;
+    options.standardInputFromPipe = true;  // the terminal keeps its flow control
+    options.standardInputStaysOpen = true;
+    PtyRun piped(DOPKOD_PROGRAM, options);
+    ASSERT_TRUE(piped.WaitForText(kFirstPrompt));
+    piped.Type("\x13");  // XOFF
+    ASSERT_TRUE(WaitUntil([&] { return !piped.TakesOutput(); }, 10)) << "output stopped";
+    piped.Signal(sig);
+    EXPECT_EQ(piped.WaitForExit(), 128 + sig);
+    EXPECT_TRUE(piped.output().ends_with("\x1b[0m\x1b[?7h"))
+        << testing::PrintToString(piped.output().substr(piped.output().size() - 20));
+    EXPECT_EQ(WhatIsNotGivenBack(piped), "");
+  }
+}
+
 // --- A terminal that cannot draw: its own line discipline reads the lines
 
 struct LineDiscipline {
@@ -145,7 +217,53 @@ TEST_F(EdgesTest, WhereNothingCanBeDrawnLinesTypedAheadShowOnceAndTheLastKeyIsRa
   ExpectGivenBack(*run);
 }
 
+TEST_F(EdgesTest, WhereTheTerminalEditsTheLineIgnoredKeysShowNothingAndTheBreakOnlyItsMark) {
+  Start({.environment = {"TERM=dumb"}});
+  ASSERT_TRUE(run->WaitForText(kFirstPrompt));
+  ASSERT_TRUE(run->WaitFor([&](const auto&) { return (run->Modes().c_lflag & ICANON) != 0; }));
+  run->Type("5\x03\x1a 7");  // Ctrl-C and Ctrl-Z, which the line ignores
+  ASSERT_TRUE(run->WaitForText("5 7")) << Screen();
+  run->Type("\x1c");  // the break, in the middle of the line
+  EXPECT_EQ(run->WaitForExit(), 255);
+  const std::string& out = run->output();
+  EXPECT_EQ(out.find('^'), out.rfind("^C")) << "only the break's own mark\n"
+                                            << testing::PrintToString(out);
+  EXPECT_EQ(run->terminal().Row(2), "5 7^C") << Screen();
+}
+
+TEST_F(EdgesTest, WhereTheTerminalEditsTheLineANulTypedRightAfterEnterIsAKey) {
+  Start({.environment = {"TERM=dumb"}});
+  ASSERT_TRUE(run->WaitForText(kFirstPrompt));
+  ASSERT_TRUE(run->WaitFor([&](const auto&) { return (run->Modes().c_lflag & ICANON) != 0; }));
+  run->Type(std::string("5 7\r\0", 5));  // the NUL waits while the line is read
+  Answer(kSecondPrompt, "-5 -7");
+  EXPECT_TRUE(run->WaitForText(kSaveQuestion)) << "the input has not ended\n" << Screen();
+  run->Type("\x1c");
+  EXPECT_EQ(run->WaitForExit(), 255);
+}
+
 // --- A terminal that is not the controlling one
+
+// A terminal that goes away is a hang-up, also where it signals none: it is not the
+// program's controlling terminal.
+TEST_F(EdgesTest, ATerminalThatIsNotTheControllingOneGoingAwayIsAHangUp) {
+  struct Case {
+    const char* name;
+    const char* term;
+    bool toTheClosingPrompt;
+  } cases[] = {{"at the first prompt", "xterm", false},
+               {"at the closing prompt", "xterm", true},
+               {"where the terminal edits the line", "dumb", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start({.environment = {std::string("TERM=") + c.term}, .controllingTerminal = false});
+    if (c.toTheClosingPrompt) Pass("5 7", "-5 -7", "2");
+    ASSERT_TRUE(run->WaitForText(c.toTheClosingPrompt ? kClosing : kFirstPrompt)) << Screen();
+    ASSERT_TRUE(WaitUntil([&] { return run->WaitingForKeys(); }, 10));
+    run->HangUp();
+    EXPECT_EQ(run->WaitForExit(), 128 + SIGHUP);
+  }
+}
 
 TEST_F(EdgesTest, OnATerminalThatIsNotTheControllingOneTheBreakKeyIsReadAsAKey) {
   for (const char* term : {"xterm", "dumb"}) {

@@ -130,7 +130,7 @@ PtyRun::PtyRun(const std::string& program, RunOptions options)
   streams.input = inputFds[0] >= 0 ? inputFds[0] : slave_;
   streams.output = pipeFds[1] >= 0 ? pipeFds[1] : slave_;
   streams.errors = slave_;
-  streams.controllingTerminal = slave_;
+  streams.controllingTerminal = options.controllingTerminal ? slave_ : kClosed;
   pid_ = Spawn({program, options.arguments, options.directory, options.environment}, streams);
   // The tests keep the terminal open after the program ends, to read its modes then.
   if (pipeFds[1] >= 0) close(pipeFds[1]);
@@ -345,6 +345,11 @@ void PtyRun::HangUp() {
 int PtyRun::Unread() const {
   int held = 0;
   return ioctl(master_, FIONREAD, &held) == 0 ? held : -1;
+}
+
+bool PtyRun::TakesOutput() const {
+  pollfd one{slave_, POLLOUT, 0};
+  return slave_ >= 0 && poll(&one, 1, 0) > 0 && (one.revents & POLLOUT) != 0;
 }
 
 termios PtyRun::Modes() const {

@@ -66,6 +66,7 @@ struct RunOptions {
   bool standardInputFromPipe = false;    // keys from a pipe instead of the terminal
   std::string standardInput;             // what that pipe carries before it ends
   bool standardInputStaysOpen = false;   // the pipe ends only with the run
+  bool controllingTerminal = true;       // the terminal is the program's controlling one
 };
 
 class PtyRun {
@@ -111,6 +112,9 @@ class PtyRun {
   // How many bytes sent to the terminal wait for this side to read them; -1 when it cannot
   // tell.
   int Unread() const;
+  // Whether the program's side of the terminal takes output now: not while it is stopped
+  // (XOFF) or full.
+  bool TakesOutput() const;
   // The row that holds `text`, or 0.
   int RowWith(const std::string& text) const;
 
