@@ -12,6 +12,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <sstream>
+#include <vector>
 
 #include "dialogue_fixture.h"
 
@@ -241,26 +242,44 @@ TEST(SharedOutput, ANonBlockingStandardOutputLosesNothing) {
   EXPECT_EQ(Count(ended.output, kFirstPrompt), static_cast<size_t>(kPasses + 1));
 }
 
-TEST_F(RobustnessTest, AReportToANonBlockingStandardOutputWaitsForRoom) {
-  int out[2];
-  ASSERT_EQ(pipe2(out, O_NONBLOCK), 0);
-  fcntl(out[1], F_SETPIPE_SZ, 4096);
-  std::string before;
-  while (write(out[1], "x", 1) == 1) before += 'x';  // full before the program starts
-  StartWithOutput(out[1]);
-  AnswerSavingPass("");  // the report to standard output, which has no room
-  ASSERT_TRUE(run->WaitForText("Число    7")) << Screen();
-  EXPECT_TRUE(run->WaitForSystemCall(Blocking::Poll)) << "waiting for room";
-  // Once room is made the program writes on, perhaps while this is still reading: what
-  // arrives is the filling, then the records, whole and in order.
-  std::string received;
-  Drain(out[0], received);
-  ASSERT_TRUE(run->WaitForText(kClosing)) << Screen();
-  run->Type("\x1b");
-  EXPECT_EQ(run->WaitForExit(), 0);
-  Drain(out[0], received);
-  EXPECT_EQ(received, before + Fixture("report-5-7.txt"));
-  close(out[0]);
+// What comes while a report waits for room on standard output; none of it changes the report.
+struct WhileWaiting {
+  const char* name;
+  std::vector<int> signals;  // sent one after the other, each taken before the next
+};
+const WhileWaiting kWhileWaiting[] = {
+    {"nothing", {}}, {"a resize", {SIGWINCH}}, {"a stop and a continue", {SIGSTOP, SIGCONT}}};
+
+TEST_F(RobustnessTest, AReportToANonBlockingStandardOutputWaitsForRoomWhateverComesMeanwhile) {
+  for (const WhileWaiting& meanwhile : kWhileWaiting) {
+    SCOPED_TRACE(meanwhile.name);
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_NONBLOCK), 0);
+    fcntl(out[1], F_SETPIPE_SZ, 4096);
+    std::string before;
+    while (write(out[1], "x", 1) == 1) before += 'x';  // full before the program starts
+    StartWithOutput(out[1]);
+    AnswerSavingPass("");  // the report to standard output, which has no room
+    ASSERT_TRUE(run->WaitForText("Число    7")) << Screen();
+    EXPECT_TRUE(run->WaitForSystemCall(Blocking::Poll)) << "waiting for room";
+    pid_t pid = run->pid();
+    for (int sig : meanwhile.signals) {
+      run->Signal(sig);
+      const char* state = sig == SIGSTOP ? "T" : "S";
+      ASSERT_TRUE(WaitUntil([&] { return ProcField(pid, "stat", 2) == state; }, 10));
+      EXPECT_TRUE(run->WaitForSystemCall(Blocking::Poll)) << "waiting for room again";
+    }
+    // Once room is made the program writes on, perhaps while this is still reading: what
+    // arrives is the filling, then the records, whole and in order.
+    std::string received;
+    Drain(out[0], received);
+    ASSERT_TRUE(run->WaitForText(kClosing)) << Screen();
+    run->Type("\x1b");
+    EXPECT_EQ(run->WaitForExit(), 0);
+    Drain(out[0], received);
+    EXPECT_EQ(received, before + Fixture("report-5-7.txt"));
+    close(out[0]);
+  }
 }
 
 // --- Signals from outside
