@@ -5,7 +5,6 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -238,68 +237,35 @@ std::string TerminalOf(pid_t pid) {
 
 namespace {
 
-// What /proc/PID/syscall shows of a process blocked in a call: its number, and the argument
-// that holds a poll's time limit (poll's third, ppoll's pointer to one).
-struct ShownCall {
-  std::string number;
-  std::string limit;
-};
-
-ShownCall ShownCallOf(pid_t pid) {
-  return {ProcField(pid, "syscall", 0), ProcField(pid, "syscall", 3)};
-}
-
-// In a child of the harness: blocks in a call of kind `call` until killed; a poll, in one
-// with no time limit.
-[[noreturn]] void BlockInChild(Blocking call, const std::string& fifo) {
-  int fds[2];
-  if (call == Blocking::SignalWait) {
-    sigset_t none;
-    sigemptyset(&none);
-    sigsuspend(&none);
-  } else if (call == Blocking::FifoOpen) {
-    open(fifo.c_str(), O_WRONLY);
-  } else if (pipe(fds) == 0) {
-    pollfd one{fds[0], POLLIN, 0};
-    poll(&one, 1, -1);
+// The kernel's functions that a process blocked in a call of each kind waits in, as its wait
+// channel names them: the same on every architecture, and under an emulator that makes the
+// program's calls itself.
+bool WaitsIn(const std::string& channel, Blocking call) {
+  switch (call) {
+    case Blocking::Poll:
+    case Blocking::PollForever:
+      return channel == "do_sys_poll" || channel == "poll_schedule_timeout";
+    case Blocking::FifoOpen:
+      return channel == "wait_for_partner" || channel == "fifo_open";
+    case Blocking::SignalWait:
+      return channel == "sigsuspend";
   }
-  _exit(0);
-}
-
-// What the system shows of a child blocked in a call of kind `call`, learnt once per kind.
-const ShownCall& ShownFor(Blocking call) {
-  static ShownCall learnt[4];
-  static bool known[4];
-  auto kind = static_cast<size_t>(call);
-  if (known[kind]) return learnt[kind];
-  std::string fifo = "/tmp/dopkod-harness-" + std::to_string(getpid()) + ".fifo";
-  if (call == Blocking::FifoOpen) mkfifo(fifo.c_str(), 0600);
-  pid_t child = fork();
-  if (child == 0) BlockInChild(call, fifo);
-  WaitUntil(
-      [&] {
-        std::string number = ProcField(child, "syscall", 0);
-        return number.empty() || (number != "running" && ProcField(child, "stat", 2) == "S");
-      },
-      10);
-  learnt[kind] = ShownCallOf(child);
-  known[kind] = true;
-  kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
-  if (call == Blocking::FifoOpen) unlink(fifo.c_str());
-  return learnt[kind];
+  return false;
 }
 
 }  // namespace
 
 bool BlockedIn(pid_t pid, Blocking call) {
-  ShownCall shown = ShownCallOf(pid);
-  if (shown.number.empty() || shown.number == "running")
-    return shown.number.empty() && ProcField(pid, "stat", 2) == "S";
-  // The sample of a poll waits with no time limit: only PollForever asks for that too.
-  const ShownCall& sample = ShownFor(call == Blocking::PollForever ? Blocking::Poll : call);
-  if (shown.number != sample.number) return false;
-  return call != Blocking::PollForever || shown.limit == sample.limit;
+  if (ProcField(pid, "stat", 2) != "S") return false;
+  std::string channel = ProcField(pid, "wchan");
+  // A kernel that keeps its wait channels to itself shows "0": any wait counts.
+  if (channel.empty() || channel == "0") return true;
+  if (!WaitsIn(channel, call)) return false;
+  if (call != Blocking::PollForever) return true;
+  // The time limit: poll's third argument, -1 for none; ppoll's pointer to one, null for
+  // none. Where the system does not show the call, a poll is taken for one with no limit.
+  std::string limit = ProcField(pid, "syscall", 3);
+  return limit.empty() || limit == "0xffffffff" || limit == "0x0";
 }
 
 bool PtyRun::WaitingForKeys() const {

@@ -149,11 +149,10 @@ std::string ProcField(pid_t pid, const char* file, int field = 0);
 // empty text.
 std::string TerminalOf(pid_t pid);
 
-// Whether process `pid` sits blocked in a call of kind `call`. The call is told by what the
-// system shows of a child of the harness's own blocked in the same call, not by a call's
-// number, so that it holds on any architecture, and under an emulator that makes calls of its
-// own in the program's place. Where the system does not tell which call a process waits in,
-// any wait counts.
+// Whether process `pid` sits blocked in a call of kind `call`, told by the kernel function it
+// waits in, not by a call's number, so that it holds on any architecture, and under an
+// emulator that makes the program's calls itself. Where the system does not tell where a
+// process waits, any wait counts.
 bool BlockedIn(pid_t pid, Blocking call);
 
 // What the program left changed on its terminal: the modes, autowrap (on again after the last

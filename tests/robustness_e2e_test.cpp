@@ -264,10 +264,16 @@ TEST_F(RobustnessTest, AReportToANonBlockingStandardOutputWaitsForRoomWhateverCo
     EXPECT_TRUE(run->WaitForSystemCall(Blocking::Poll)) << "waiting for room";
     pid_t pid = run->pid();
     for (int sig : meanwhile.signals) {
+      std::string readsBefore = ProcField(pid, "io", 5);  // its read calls so far
       run->Signal(sig);
-      const char* state = sig == SIGSTOP ? "T" : "S";
-      ASSERT_TRUE(WaitUntil([&] { return ProcField(pid, "stat", 2) == state; }, 10));
-      EXPECT_TRUE(run->WaitForSystemCall(Blocking::Poll)) << "waiting for room again";
+      if (sig == SIGSTOP) {
+        ASSERT_TRUE(WaitUntil([&] { return ProcField(pid, "stat", 2) == "T"; }, 10));
+        continue;
+      }
+      // Woken (it takes the wake-up from its pipe), then waiting for room again.
+      EXPECT_TRUE(WaitUntil(
+          [&] { return ProcField(pid, "io", 5) != readsBefore && BlockedIn(pid, Blocking::Poll); },
+          10));
     }
     // Once room is made the program writes on, perhaps while this is still reading: what
     // arrives is the filling, then the records, whole and in order.
