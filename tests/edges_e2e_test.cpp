@@ -133,6 +133,30 @@ TEST_F(EdgesTest, ATerminalWhoseOutputCannotBeDroppedEndsWithinASecondWhileResiz
   }
 }
 
+// A terminal that takes nothing even once let go, and reads again before the way out's second
+// is up: the first thing it gets is the restore, on a line of its own.
+TEST_F(EdgesTest, AStalledTerminalThatReadsAgainGetsTheRestoreFirstAndALineEnd) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig == SIGINT ? "the break" : "SIGTERM");
+    Start(
+        {.environment = {std::string("LD_PRELOAD=") + DOPKOD_FAULT_INJECT,
+                         "DOPKOD_KEEP_QUEUED_OUTPUT=1", "ASAN_OPTIONS=verify_asan_link_order=0"}});
+    ASSERT_TRUE(run->WaitForText(kFirstPrompt));
+    pid_t pid = run->pid();
+    ASSERT_TRUE(FillTerminal(*run));
+    ASSERT_TRUE(TypeKeyWhoseEchoWaits("5")) << "the echo waits for room, mid-row";
+    run->Signal(sig);
+    // The echo's wait has no end; the way out's wait for room for its restore has one.
+    ASSERT_TRUE(WaitUntil(
+        [&] { return BlockedIn(pid, Blocking::Poll) && !BlockedIn(pid, Blocking::PollForever); },
+        10));
+    EXPECT_EQ(run->WaitForExit(), sig == SIGINT ? 255 : 128 + sig);
+    const std::string& out = run->output();
+    EXPECT_EQ(out.substr(out.find_last_of('x') + 1), "\x1b[0m\x1b[?7h\r\n");
+    ExpectGivenBack(*run);
+  }
+}
+
 // A terminal whose user stopped its output with XOFF (Ctrl-S) gets its restore when it shows
 // output again, for an ending signal that came meanwhile.
 TEST_F(EdgesTest, AnEndingSignalUnderXoffGivesTheRestoreOnceTheTerminalReads) {
