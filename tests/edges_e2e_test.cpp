@@ -94,21 +94,32 @@ bool EndsUnread(pid_t pid, const std::function<void()>& meanwhile = PauseBriefly
 bool ResizeUntilTheRedrawWaits(PtyRun& run) {
   pid_t pid = run.pid();
   std::string writesBefore = ProcField(pid, "io", 7);  // its write calls so far
-  for (int columns : {100, 90, 80}) run.ResizeUnread(25, columns);
+  int rows = run.terminal().rows();
+  for (int columns : {100, 90, 80}) run.ResizeUnread(rows, columns);
   return WaitUntil(
       [&] { return ProcField(pid, "io", 7) != writesBefore && BlockedIn(pid, Blocking::Poll); },
       10);
 }
 
 TEST_F(EdgesTest, OneBreakAfterResizesFilledATerminalThatDoesNotReadEndsIt) {
-  Start();
-  ASSERT_TRUE(run->WaitForText(kFirstPrompt));
-  ASSERT_TRUE(FillTerminal(*run));
-  ASSERT_TRUE(ResizeUntilTheRedrawWaits(*run)) << "the redraw waits for room";
-  run->Signal(SIGINT);  // once
-  EXPECT_TRUE(EndsUnread(run->pid())) << "the break was taken, with the terminal not reading";
-  EXPECT_EQ(run->WaitForExit(), 255);
-  ExpectGivenBack(*run);
+  struct Case {
+    const char* name;
+    DialogueOptions options;
+  } cases[] = {{"80 by 25", {}},
+               // Each redraw paints every cell: far more than the terminal holds.
+               {"320 by 120 without background erase",
+                {.rows = 120, .columns = 320, .environment = {"TERM=tmux"}}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start(c.options);
+    ASSERT_TRUE(run->WaitForText(kFirstPrompt));
+    ASSERT_TRUE(FillTerminal(*run));
+    ASSERT_TRUE(ResizeUntilTheRedrawWaits(*run)) << "the redraw waits for room";
+    run->Signal(SIGINT);  // once
+    EXPECT_TRUE(EndsUnread(run->pid())) << "the break was taken, with the terminal not reading";
+    EXPECT_EQ(run->WaitForExit(), 255);
+    ExpectGivenBack(*run);
+  }
 }
 
 // Where the system cannot drop what a terminal holds, the way out still ends within about a
