@@ -63,6 +63,7 @@ struct PosixTerminal {
   int sharedFlags = -1;
   bool drawn = false;
   bool inputIsTerminal = false;  // a read of nothing there is a hang-up, not an end of input
+  bool readNothingLast = false;  // the last read from that terminal gave nothing
   bool rawMode = false;          // termios changed, `saved` to be put back
   bool breakIsKey = false;       // no signal characters: Ctrl-\ comes in as a byte
   bool editsLines = false;       // the terminal's own line discipline may read typed lines
@@ -423,9 +424,11 @@ int NothingRead(ssize_t n, uint8_t* buffer) {
   // A terminal that gives nothing has gone away, whether or not it is the controlling one
   // (which signals a hang-up as well): the program ends as a hang-up does. Only its line
   // discipline gives nothing without having gone, for a NUL left last in what was typed
-  // ahead when it took over editing the line: that NUL is a key.
+  // ahead when it took over editing the line: that NUL is a key. It gives nothing once for
+  // each such NUL, and then waits for more, never twice in a row.
   if (t.inputIsTerminal) {
-    if (n < 0 || HungUp(t.inputFd)) EndAsHangUp();
+    if (n < 0 || t.readNothingLast || HungUp(t.inputFd)) EndAsHangUp();
+    t.readNothingLast = true;
     buffer[0] = 0;
     return 1;
   }
@@ -453,6 +456,7 @@ struct PosixDevice final : Device {
       OnBreak(0);
       return kInterrupted;
     }
+    if (n > 0) t.readNothingLast = false;
     int count = n > 0 ? static_cast<int>(n) : NothingRead(n, buffer);
     if (count > 0) t.shownAhead = count < t.shownAhead ? t.shownAhead - count : 0;
     return count;
