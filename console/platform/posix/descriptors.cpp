@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -72,6 +73,14 @@ void RoomOrInterruption(int fd) {
   }
 }
 
+// Writes what it can of the `aheadCount` bytes at `ahead` followed by the `count` at `bytes`,
+// in one call: a plain write where nothing is ahead.
+ssize_t WriteSome(int fd, const char* ahead, size_t aheadCount, const char* bytes, size_t count) {
+  if (aheadCount == 0) return write(fd, bytes, count);
+  iovec parts[2] = {{const_cast<char*>(ahead), aheadCount}, {const_cast<char*>(bytes), count}};
+  return writev(fd, parts, 2);
+}
+
 }  // namespace
 
 int AboveStandardStreams(int fd) {
@@ -129,10 +138,11 @@ long long NowMs() {
 }
 
 WriteOutcome WriteWaiting(int fd, const void* bytes, size_t count, long long deadlineMs,
-                          volatile int* progress) {
+                          volatile int* progress, const char* ahead, size_t aheadCount) {
   const char* from = static_cast<const char*>(bytes);
   WriteOutcome outcome{0, WriteEnd::Written, 0};
-  while (outcome.count < count) {
+  size_t aheadSent = 0;
+  while (aheadSent < aheadCount || outcome.count < count) {
     if (deadlineMs != 0 && !RoomBy(fd, deadlineMs)) {
       outcome.end = WriteEnd::TimedOut;
       break;
@@ -141,10 +151,14 @@ WriteOutcome WriteWaiting(int fd, const void* bytes, size_t count, long long dea
       outcome.end = WriteEnd::Interrupted;
       break;
     }
-    ssize_t n = write(fd, from + outcome.count, count - outcome.count);
+    ssize_t n = WriteSome(fd, ahead + aheadSent, aheadCount - aheadSent, from + outcome.count,
+                          count - outcome.count);
     if (n > 0) {
-      outcome.count += static_cast<size_t>(n);
-      if (progress != nullptr) *progress = *progress + static_cast<int>(n);
+      auto taken = static_cast<size_t>(n);
+      size_t ofAhead = taken < aheadCount - aheadSent ? taken : aheadCount - aheadSent;
+      aheadSent += ofAhead;
+      outcome.count += taken - ofAhead;
+      if (progress != nullptr) *progress = *progress + static_cast<int>(taken - ofAhead);
       continue;
     }
     // A signal that cut a blocking write short is looked at above, as one that woke a wait.

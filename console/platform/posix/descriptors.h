@@ -65,8 +65,11 @@ struct WriteOutcome {
 // goes on through every signal but a break or an ending signal. A write with a deadline asks
 // for room before it writes, so that it never blocks, not even on a descriptor that blocks.
 // `progress`, where given, grows by the bytes sent, for a signal handler that comes meanwhile.
+// `ahead` bytes, where given, go out before them in the same write (not async-signal-safe
+// then, being a gathering write); `count` and `progress` leave them out.
 WriteOutcome WriteWaiting(int fd, const void* bytes, size_t count, long long deadlineMs,
-                          volatile int* progress = nullptr);
+                          volatile int* progress = nullptr, const char* ahead = nullptr,
+                          size_t aheadCount = 0);
 
 // Async-signal-safe: whether `fd` takes at least one byte now.
 bool HasRoom(int fd);

@@ -129,26 +129,31 @@ bool Stalled() {
 // Which bytes a write on the way out carries: the screen's give way to the restore.
 enum class Share { Screen, Restore };
 
-// Async-signal-safe: writes the bytes to the terminal, waiting for room with no end until a
-// break or an ending signal has come, then as the way out allows: the screen's bytes until
-// their share of its second is up, and not at all on a stalled terminal; the restore until
-// its end. False when the terminal refused them: it has gone.
-bool Send(const char* bytes, size_t count, Share share, volatile int* progress = nullptr) {
+// Async-signal-safe (with nothing `ahead`): writes the bytes to the terminal, after the
+// `ahead` ones in the same write, waiting for room with no end until a break or an ending
+// signal has come, then as the way out allows: the screen's bytes until their share of its
+// second is up, and not at all on a stalled terminal; the restore until its end. False when
+// the terminal refused them: it has gone.
+bool Send(const char* bytes, size_t count, Share share, volatile int* progress = nullptr,
+          const char* ahead = nullptr, size_t aheadCount = 0) {
   size_t done = 0;
   if (!Interrupted()) {
-    WriteOutcome outcome = WriteWaiting(t.outputFd, bytes, count, 0, progress);
+    WriteOutcome outcome = WriteWaiting(t.outputFd, bytes, count, 0, progress, ahead, aheadCount);
     if (outcome.end != WriteEnd::Interrupted) return outcome.end != WriteEnd::Failed;
+    // Whatever was ahead went out before any of the bytes did.
+    if (outcome.count > 0) aheadCount = 0;
     done = outcome.count;
   }
   if (Stalled() && share == Share::Screen) return true;
   long long by = WayOutDeadline() - (share == Share::Screen ? kRestoreShareMs : 0);
-  WriteOutcome outcome = WriteWaiting(t.outputFd, bytes + done, count - done, by, progress);
+  WriteOutcome outcome =
+      WriteWaiting(t.outputFd, bytes + done, count - done, by, progress, ahead, aheadCount);
   if (outcome.end == WriteEnd::TimedOut && share == Share::Screen) NoteStall();
   return outcome.end != WriteEnd::Failed;
 }
 
-// Async-signal-safe: taking the terminal over owes it autowrap off, in a write of its own
-// before the next screen bytes; false when the terminal refused it.
+// Async-signal-safe: taking the terminal over owes it autowrap off, before the next screen
+// bytes, in a write of its own; false when the terminal refused it.
 bool SendOwedAutowrapOff() {
   if (t.autowrapOffOwed == 0) return true;
   t.autowrapOffOwed = 0;
@@ -470,9 +475,12 @@ struct PosixDevice final : Device {
       t.heldSent = 0;
       t.heldInFlight = 1;
     }
-    bool sent = SendOwedAutowrapOff() &&
-                Send(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count),
-                     Share::Screen, held ? &t.heldSent : nullptr);
+    // Taking the terminal over owes it autowrap off, which goes out in the same write.
+    const char* ahead = t.autowrapOffOwed != 0 ? t.can->autowrapOff : nullptr;
+    t.autowrapOffOwed = 0;
+    bool sent =
+        Send(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count), Share::Screen,
+             held ? &t.heldSent : nullptr, ahead, ahead != nullptr ? strlen(ahead) : 0);
     if (held) {
       t.heldWrittenSize = count;
       t.heldInFlight = 0;
