@@ -19,8 +19,9 @@ using namespace testing_support;
 
 // Fills the output of the terminal that `run` reads with 'x', as another writer would while
 // nobody reads it, until not one more byte fits and none will: the reading side's own buffer
-// is full as well.
+// is full as well. The program has written all it had first, and waits for keys.
 bool FillTerminal(const PtyRun& run) {
+  if (!WaitUntil([&] { return run.WaitingForKeys(); }, 10)) return false;
   int terminal = open(TerminalOf(run.pid()).c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
   if (terminal < 0) return false;
   auto full = [&] {
