@@ -37,7 +37,18 @@ bool FillTerminal(const PtyRun& run) {
   return filled;
 }
 
-class EdgesTest : public DialogueTest {};
+class EdgesTest : public DialogueTest {
+ protected:
+  // Starts the program where the system cannot drop what a terminal holds, and fills its
+  // terminal once it shows the first prompt.
+  void StartOnAFullTerminalWhoseOutputCannotBeDropped() {
+    Start(
+        {.environment = {std::string("LD_PRELOAD=") + DOPKOD_FAULT_INJECT,
+                         "DOPKOD_KEEP_QUEUED_OUTPUT=1", "ASAN_OPTIONS=verify_asan_link_order=0"}});
+    ASSERT_TRUE(run->WaitForText(kFirstPrompt));
+    ASSERT_TRUE(FillTerminal(*run));
+  }
+};
 
 // --- A terminal that stops reading
 
@@ -128,11 +139,7 @@ TEST_F(EdgesTest, OneBreakAfterResizesFilledATerminalThatDoesNotReadEndsIt) {
 TEST_F(EdgesTest, ATerminalWhoseOutputCannotBeDroppedEndsWithinASecondWhileResizesKeepComing) {
   for (int sig : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(sig == SIGINT ? "the break" : "SIGTERM");
-    Start(
-        {.environment = {std::string("LD_PRELOAD=") + DOPKOD_FAULT_INJECT,
-                         "DOPKOD_KEEP_QUEUED_OUTPUT=1", "ASAN_OPTIONS=verify_asan_link_order=0"}});
-    ASSERT_TRUE(run->WaitForText(kFirstPrompt));
-    ASSERT_TRUE(FillTerminal(*run));
+    ASSERT_NO_FATAL_FAILURE(StartOnAFullTerminalWhoseOutputCannotBeDropped());
     ASSERT_TRUE(ResizeUntilTheRedrawWaits(*run));
     run->Signal(sig);
     int columns = 80;
@@ -150,12 +157,8 @@ TEST_F(EdgesTest, ATerminalWhoseOutputCannotBeDroppedEndsWithinASecondWhileResiz
 TEST_F(EdgesTest, AStalledTerminalThatReadsAgainGetsTheRestoreFirstAndALineEnd) {
   for (int sig : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(sig == SIGINT ? "the break" : "SIGTERM");
-    Start(
-        {.environment = {std::string("LD_PRELOAD=") + DOPKOD_FAULT_INJECT,
-                         "DOPKOD_KEEP_QUEUED_OUTPUT=1", "ASAN_OPTIONS=verify_asan_link_order=0"}});
-    ASSERT_TRUE(run->WaitForText(kFirstPrompt));
+    ASSERT_NO_FATAL_FAILURE(StartOnAFullTerminalWhoseOutputCannotBeDropped());
     pid_t pid = run->pid();
-    ASSERT_TRUE(FillTerminal(*run));
     ASSERT_TRUE(TypeKeyWhoseEchoWaits("5")) << "the echo waits for room, mid-row";
     run->Signal(sig);
     // The echo's wait has no end; the way out's wait for room for its restore has one.
