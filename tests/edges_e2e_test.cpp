@@ -56,15 +56,18 @@ struct Ending {
   const char* name;
   std::vector<int> signals;   // sent one after the other
   std::vector<int> statuses;  // the one it ends with, or any of them where the signals race
-  bool echoGivenUp;           // the echo waiting for room is dropped, and the restore goes first
+  // What the terminal gets after its filling, once what it held is dropped and it reads
+  // again; any that holds the restore where the signals race.
+  const char* after;
 };
 
 const Ending kEndings[] = {
-    {"the break", {SIGINT}, {255}, false},
-    {"SIGTERM", {SIGTERM}, {128 + SIGTERM}, true},
-    {"SIGHUP", {SIGHUP}, {128 + SIGHUP}, true},
+    {"the break", {SIGINT}, {255}, "5^C\r\n\x1b[0m\x1b[?7h"},
+    // The echo under way is finished, and the restore owes a line end after it.
+    {"SIGTERM", {SIGTERM}, {128 + SIGTERM}, "5\x1b[0m\x1b[?7h\r\n"},
+    {"SIGHUP", {SIGHUP}, {128 + SIGHUP}, "5\x1b[0m\x1b[?7h\r\n"},
     // The break's way out may be over before SIGTERM comes.
-    {"the break, then SIGTERM", {SIGINT, SIGTERM}, {128 + SIGTERM, 255}, false},
+    {"the break, then SIGTERM", {SIGINT, SIGTERM}, {128 + SIGTERM, 255}, nullptr},
 };
 
 TEST_F(EdgesTest, ATerminalThatStopsReadingHoldsNoEndAndGetsItsRestoreWhenItReadsAgain) {
@@ -87,10 +90,10 @@ TEST_F(EdgesTest, ATerminalThatStopsReadingHoldsNoEndAndGetsItsRestoreWhenItRead
         << "status " << status;
     const std::string& out = run->output();
     std::string after = out.substr(out.find_last_of('x') + 1);
-    EXPECT_TRUE(after.ends_with("\x1b[0m\x1b[?7h")) << testing::PrintToString(after);
-    if (ending.echoGivenUp) {
-      EXPECT_EQ(after, "\x1b[0m\x1b[?7h");
-    }
+    if (ending.after != nullptr)
+      EXPECT_EQ(after, ending.after);
+    else
+      EXPECT_NE(after.find("\x1b[0m\x1b[?7h"), std::string::npos) << testing::PrintToString(after);
     ExpectGivenBack(*run);
   }
 }

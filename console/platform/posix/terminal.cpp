@@ -83,12 +83,12 @@ struct PosixTerminal {
   volatile sig_atomic_t stalled = 0;          // on the way out: no room, the restore goes first
   sigset_t endingSignals{};                   // the signals that end the process through OnFatal
   // Where the console holds the screen's bytes not yet written, and how far a write of them
-  // has gone: a signal that ends the process meanwhile writes the rest.
+  // has gone: a signal that ends the process meanwhile writes the rest. The console empties
+  // the held frame before it hands its bytes to WriteOutput.
   const Frame* held = nullptr;
-  volatile sig_atomic_t heldInFlight = 0;  // WriteOutput is writing the held bytes
+  volatile sig_atomic_t heldInFlight = 0;  // WriteOutput is writing bytes of the held frame
   volatile int heldCount = 0;              // the bytes that write was given
   volatile int heldSent = 0;               // of those, the ones that went out
-  volatile int heldWrittenSize = -1;       // the held size just written, until the console lets go
   bool inputEnded = false;
   const OutputCapabilities* can = &kEcma48Terminal;
 };
@@ -243,20 +243,16 @@ void OnResize(int) {
 }
 
 // Async-signal-safe: on the way out by an ending signal, the console's screen bytes not yet
-// written, the rest of a write of them cut short included.
+// written: the rest of a write of them that the signal cut short, or what is held.
 void SendHeldOutput() {
   if (t.held == nullptr || t.active == 0) return;
-  int from = 0;
-  int to = t.held->size;
-  if (t.heldInFlight != 0) {
-    from = t.heldSent;
-    to = t.heldCount;
-  } else if (to == t.heldWrittenSize) {
-    return;  // written already; the console has not yet let go of them
-  }
+  int from = t.heldInFlight != 0 ? t.heldSent : 0;
+  int to = t.heldInFlight != 0 ? t.heldCount : t.held->size;
   const char* bytes = reinterpret_cast<const char*>(t.held->bytes);
-  if (from < to && SendOwedAutowrapOff())
-    Send(bytes + from, static_cast<size_t>(to - from), Share::Screen);
+  if (from >= to || !SendOwedAutowrapOff()) return;
+  Send(bytes + from, static_cast<size_t>(to - from), Share::Screen);
+  // The console noted the cursor as it stands before a write it handed over, not after it.
+  if (t.heldInFlight != 0) t.freshLineOwed = 1;
 }
 
 // A signal that ends the process: the screen's held bytes and the terminal given back, then
@@ -445,7 +441,6 @@ int NothingRead(ssize_t n, uint8_t* buffer) {
 struct PosixDevice final : Device {
   int ReadInput(uint8_t* buffer, int capacity, int timeoutMs) override {
     if (t.inputEnded) return kEndOfInput;
-    t.heldWrittenSize = -1;
     // A signal whose wake-up an earlier wait took is still the console's to look at.
     if (t.breakPending != 0 || t.resizePending != 0) return kInterrupted;
     pollfd fds[2] = {{t.inputFd, POLLIN, 0}, {WakeUpDescriptor(), POLLIN, 0}};
@@ -481,10 +476,7 @@ struct PosixDevice final : Device {
     bool sent =
         Send(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count), Share::Screen,
              held ? &t.heldSent : nullptr, ahead, ahead != nullptr ? strlen(ahead) : 0);
-    if (held) {
-      t.heldWrittenSize = count;
-      t.heldInFlight = 0;
-    }
+    if (held) t.heldInFlight = 0;
     // A write cut short by the break leaves it pending, and the console takes it next.
     if (!sent) EndAsHangUp();
   }
@@ -496,14 +488,12 @@ struct PosixDevice final : Device {
   }
 
   bool BreakSignalled() override {
-    t.heldWrittenSize = -1;
     if (t.breakPending == 0) return false;
     t.breakPending = 0;
     return true;
   }
 
   bool ResizeSignalled(int& columns, int& rows) override {
-    t.heldWrittenSize = -1;
     if (t.resizePending == 0) return false;
     t.resizePending = 0;
     ScreenSize(t.outputFd, columns, rows);
@@ -555,7 +545,6 @@ void OutputTo(int fd) {
 TerminalFacts OpenTerminal() {
   const char* codeset = LocaleCodeset();
   OpenWakeUp();
-  bool standardOutputIsConsole = true;
   int columns = kDefaultColumns;
   int rows = kDefaultRows;
   if (isatty(STDIN_FILENO)) {
@@ -577,7 +566,6 @@ TerminalFacts OpenTerminal() {
     t.rawMode = tcgetattr(t.inputFd, &t.saved) == 0;
     t.raw = RawModes(t.saved, !t.breakIsKey);
     NoteConsoleTerminal(t.outputFd);
-    standardOutputIsConsole = OnConsoleTerminal(STDOUT_FILENO);
   } else {
     t.drawn = isatty(STDOUT_FILENO) != 0;
     // Keys from elsewhere: the screen's terminal keeps its line mode but echoes nothing, so
@@ -611,9 +599,7 @@ TerminalFacts OpenTerminal() {
   TakeOver();
   // Keys typed before the start were echoed by the terminal's line mode of then.
   if (t.editsLines) t.shownAhead = KeysWaiting();
-  return {&device, t.drawn ? OutputStyle::Drawn : OutputStyle::Plain,
-          columns, rows,
-          codeset, standardOutputIsConsole,
+  return {&device, t.drawn ? OutputStyle::Drawn : OutputStyle::Plain, columns, rows, codeset,
           t.can};
 }
 

@@ -19,8 +19,8 @@ namespace {
 // How the console stands with its held bytes when an ending signal comes.
 enum class HeldState {
   Waiting,             // held, not yet written
-  Written,             // written, and the console has not yet let go of them
-  WrittenThenNewOnes,  // written, let go, and as many new ones held since
+  Written,             // written
+  WrittenThenNewOnes,  // written, and new ones held since
 };
 
 Frame held;
@@ -37,10 +37,12 @@ Frame held;
   facts.device->HoldOutputIn(held);
   std::memcpy(held.bytes, "HELD", 4);
   held.size = 4;
-  if (state != HeldState::Waiting) facts.device->WriteOutput(held.bytes, held.size);
-  if (state == HeldState::WrittenThenNewOnes) {
+  if (state != HeldState::Waiting) {
+    // As the console does: emptied before its bytes are handed over.
     held.size = 0;
-    facts.device->BreakSignalled();  // the console looks for the break after each operation
+    facts.device->WriteOutput(held.bytes, 4);
+  }
+  if (state == HeldState::WrittenThenNewOnes) {
     std::memcpy(held.bytes, "MORE", 4);
     held.size = 4;
   }
