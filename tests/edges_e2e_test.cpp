@@ -186,6 +186,9 @@ TEST_F(EdgesTest, AnEndingSignalUnderXoffGivesTheRestoreOnceTheTerminalReads) {
     options.standardInputStaysOpen = true;
     PtyRun piped(DOPKOD_PROGRAM, options);
     ASSERT_TRUE(piped.WaitForText(kFirstPrompt));
+    // All of the prompt written first: a write that the stop cuts short is finished on the
+    // way out, with a line end after it.
+    ASSERT_TRUE(WaitUntil([&] { return piped.WaitingForKeys(); }, 10));
     piped.Type("\x13");  // XOFF
     ASSERT_TRUE(WaitUntil([&] { return !piped.TakesOutput(); }, 10)) << "output stopped";
     piped.Signal(sig);
