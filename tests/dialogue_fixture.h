@@ -2,7 +2,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <memory>
@@ -26,6 +25,7 @@ struct DialogueOptions {
   int rows = 25;                              // the terminal's height
   int columns = 80;                           // and its width
   std::vector<std::string> environment = {};  // NAME=value, over the harness's defaults
+  bool controllingTerminal = true;            // the terminal is the program's controlling one
 };
 
 class DialogueTest : public ::testing::Test {
@@ -37,6 +37,7 @@ class DialogueTest : public ::testing::Test {
     run_options.standardOutputToPipe = options.standardOutputApart;
     run_options.rows = options.rows;
     run_options.columns = options.columns;
+    run_options.controllingTerminal = options.controllingTerminal;
     run = std::make_unique<PtyRun>(DOPKOD_PROGRAM, run_options);
     return *run;
   }
@@ -68,7 +69,8 @@ class DialogueTest : public ::testing::Test {
     std::string readBefore = ProcField(pid, "io", 1);  // the bytes it has read so far
     run->Type(key);
     return WaitUntil(
-        [&] { return ProcField(pid, "io", 1) != readBefore && BlockedIn(pid, {SYS_poll}); }, 10);
+        [&] { return ProcField(pid, "io", 1) != readBefore && BlockedIn(pid, Blocking::Poll); },
+        10);
   }
 
   // Waits for `prompt` on the screen, then types `line` and Enter.

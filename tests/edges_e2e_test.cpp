@@ -6,6 +6,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,8 +19,9 @@ using namespace testing_support;
 
 // Fills the output of the terminal that `run` reads with 'x', as another writer would while
 // nobody reads it, until not one more byte fits and none will: the reading side's own buffer
-// is full as well.
+// is full as well. The program has written all it had first, and waits for keys.
 bool FillTerminal(const PtyRun& run) {
+  if (!WaitUntil([&] { return run.WaitingForKeys(); }, 10)) return false;
   int terminal = open(TerminalOf(run.pid()).c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
   if (terminal < 0) return false;
   auto full = [&] {
@@ -34,22 +37,37 @@ bool FillTerminal(const PtyRun& run) {
   return filled;
 }
 
-class EdgesTest : public DialogueTest {};
+class EdgesTest : public DialogueTest {
+ protected:
+  // Starts the program where the system cannot drop what a terminal holds, and fills its
+  // terminal once it shows the first prompt.
+  void StartOnAFullTerminalWhoseOutputCannotBeDropped() {
+    Start(
+        {.environment = {std::string("LD_PRELOAD=") + DOPKOD_FAULT_INJECT,
+                         "DOPKOD_KEEP_QUEUED_OUTPUT=1", "ASAN_OPTIONS=verify_asan_link_order=0"}});
+    ASSERT_TRUE(run->WaitForText(kFirstPrompt));
+    ASSERT_TRUE(FillTerminal(*run));
+  }
+};
 
 // --- A terminal that stops reading
 
 struct Ending {
   const char* name;
-  std::vector<int> signals;  // sent one after the other
-  int status;
-  bool echoGivenUp;  // the echo waiting for room is dropped, and the restore goes first
+  std::vector<int> signals;   // sent one after the other
+  std::vector<int> statuses;  // the one it ends with, or any of them where the signals race
+  // What the terminal gets after its filling, once what it held is dropped and it reads
+  // again; any that holds the restore where the signals race.
+  const char* after;
 };
 
 const Ending kEndings[] = {
-    {"the break", {SIGINT}, 255, false},
-    {"SIGTERM", {SIGTERM}, 128 + SIGTERM, true},
-    {"SIGHUP", {SIGHUP}, 128 + SIGHUP, true},
-    {"the break, then SIGTERM", {SIGINT, SIGTERM}, 128 + SIGTERM, false},
+    {"the break", {SIGINT}, {255}, "5^C\r\n\x1b[0m\x1b[?7h"},
+    // The echo under way is finished, and the restore owes a line end after it.
+    {"SIGTERM", {SIGTERM}, {128 + SIGTERM}, "5\x1b[0m\x1b[?7h\r\n"},
+    {"SIGHUP", {SIGHUP}, {128 + SIGHUP}, "5\x1b[0m\x1b[?7h\r\n"},
+    // The break's way out may be over before SIGTERM comes.
+    {"the break, then SIGTERM", {SIGINT, SIGTERM}, {128 + SIGTERM, 255}, nullptr},
 };
 
 TEST_F(EdgesTest, ATerminalThatStopsReadingHoldsNoEndAndGetsItsRestoreWhenItReadsAgain) {
@@ -66,14 +84,118 @@ TEST_F(EdgesTest, ATerminalThatStopsReadingHoldsNoEndAndGetsItsRestoreWhenItRead
     EXPECT_TRUE(WaitUntil([&] { return ProcField(pid, "stat", 2) == "Z"; }, 2))
         << "ended within 2 s, with the terminal still not reading";
     // Reading again: what the terminal kept of the filling, then what the program wrote last.
-    EXPECT_EQ(run->WaitForExit(), ending.status);
+    int status = run->WaitForExit();
+    EXPECT_NE(std::find(ending.statuses.begin(), ending.statuses.end(), status),
+              ending.statuses.end())
+        << "status " << status;
     const std::string& out = run->output();
     std::string after = out.substr(out.find_last_of('x') + 1);
-    EXPECT_TRUE(after.ends_with("\x1b[0m\x1b[?7h")) << testing::PrintToString(after);
-    if (ending.echoGivenUp) {
-      EXPECT_EQ(after, "\x1b[0m\x1b[?7h");
-    }
+    if (ending.after != nullptr)
+      EXPECT_EQ(after, ending.after);
+    else
+      EXPECT_NE(after.find("\x1b[0m\x1b[?7h"), std::string::npos) << testing::PrintToString(after);
     ExpectGivenBack(*run);
+  }
+}
+
+// Waits until the program `pid` has ended, with its terminal still not read, running
+// `meanwhile` between two looks; false when it had not ended after a few seconds.
+bool EndsUnread(pid_t pid, const std::function<void()>& meanwhile = PauseBriefly) {
+  return WaitUntil([&] { return ProcField(pid, "stat", 2) == "Z"; }, 3, meanwhile);
+}
+
+// Resizes the terminal that `run` does not read until the program has written to it once
+// more (and been refused: the terminal is full) and waits for room again.
+bool ResizeUntilTheRedrawWaits(PtyRun& run) {
+  pid_t pid = run.pid();
+  std::string writesBefore = ProcField(pid, "io", 7);  // its write calls so far
+  int rows = run.terminal().rows();
+  for (int columns : {100, 90, 80}) run.ResizeUnread(rows, columns);
+  return WaitUntil(
+      [&] { return ProcField(pid, "io", 7) != writesBefore && BlockedIn(pid, Blocking::Poll); },
+      10);
+}
+
+TEST_F(EdgesTest, OneBreakAfterResizesFilledATerminalThatDoesNotReadEndsIt) {
+  struct Case {
+    const char* name;
+    DialogueOptions options;
+  } cases[] = {{"80 by 25", {}},
+               // Each redraw paints every cell: far more than the terminal holds.
+               {"320 by 120 without background erase",
+                {.rows = 120, .columns = 320, .environment = {"TERM=tmux"}}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start(c.options);
+    ASSERT_TRUE(run->WaitForText(kFirstPrompt));
+    ASSERT_TRUE(FillTerminal(*run));
+    ASSERT_TRUE(ResizeUntilTheRedrawWaits(*run)) << "the redraw waits for room";
+    run->Signal(SIGINT);  // once
+    EXPECT_TRUE(EndsUnread(run->pid())) << "the break was taken, with the terminal not reading";
+    EXPECT_EQ(run->WaitForExit(), 255);
+    ExpectGivenBack(*run);
+  }
+}
+
+// Where the system cannot drop what a terminal holds, the way out still ends within about a
+// second of its first signal, however many signals come after it.
+TEST_F(EdgesTest, ATerminalWhoseOutputCannotBeDroppedEndsWithinASecondWhileResizesKeepComing) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig == SIGINT ? "the break" : "SIGTERM");
+    ASSERT_NO_FATAL_FAILURE(StartOnAFullTerminalWhoseOutputCannotBeDropped());
+    ASSERT_TRUE(ResizeUntilTheRedrawWaits(*run));
+    run->Signal(sig);
+    int columns = 80;
+    EXPECT_TRUE(EndsUnread(run->pid(), [&] {
+      run->ResizeUnread(25, columns = columns == 80 ? 81 : 80);
+      PauseBriefly();
+    })) << "ended within about a second, the resizes still coming";
+    EXPECT_EQ(run->WaitForExit(), sig == SIGINT ? 255 : 128 + sig);
+    EXPECT_TRUE(SameModes(run->Modes(), run->modesAtStart)) << "the modes go back at once";
+  }
+}
+
+// A terminal that takes nothing even once let go, and reads again before the way out's second
+// is up: the first thing it gets is the restore, on a line of its own.
+TEST_F(EdgesTest, AStalledTerminalThatReadsAgainGetsTheRestoreFirstAndALineEnd) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig == SIGINT ? "the break" : "SIGTERM");
+    ASSERT_NO_FATAL_FAILURE(StartOnAFullTerminalWhoseOutputCannotBeDropped());
+    pid_t pid = run->pid();
+    ASSERT_TRUE(TypeKeyWhoseEchoWaits("5")) << "the echo waits for room, mid-row";
+    run->Signal(sig);
+    // The echo's wait has no end; the way out's wait for room for its restore has one.
+    ASSERT_TRUE(WaitUntil(
+        [&] { return BlockedIn(pid, Blocking::Poll) && !BlockedIn(pid, Blocking::PollForever); },
+        10));
+    EXPECT_EQ(run->WaitForExit(), sig == SIGINT ? 255 : 128 + sig);
+    const std::string& out = run->output();
+    EXPECT_EQ(out.substr(out.find_last_of('x') + 1), "\x1b[0m\x1b[?7h\r\n");
+    ExpectGivenBack(*run);
+  }
+}
+
+// A terminal whose user stopped its output with XOFF (Ctrl-S) gets its restore when it shows
+// output again, for an ending signal that came meanwhile.
+TEST_F(EdgesTest, AnEndingSignalUnderXoffGivesTheRestoreOnceTheTerminalReads) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE("signal " + std::to_string(sig));
+    RunOptions options;
+    options.directory = dir;
+    options.standardInputFromPipe = true;  // the terminal keeps its flow control
+    options.standardInputStaysOpen = true;
+    PtyRun piped(DOPKOD_PROGRAM, options);
+    ASSERT_TRUE(piped.WaitForText(kFirstPrompt));
+    // All of the prompt written first: a write that the stop cuts short is finished on the
+    // way out, with a line end after it.
+    ASSERT_TRUE(WaitUntil([&] { return piped.WaitingForKeys(); }, 10));
+    piped.Type("\x13");  // XOFF
+    ASSERT_TRUE(WaitUntil([&] { return !piped.TakesOutput(); }, 10)) << "output stopped";
+    piped.Signal(sig);
+    EXPECT_EQ(piped.WaitForExit(), 128 + sig);
+    EXPECT_TRUE(piped.output().ends_with("\x1b[0m\x1b[?7h"))
+        << testing::PrintToString(piped.output().substr(piped.output().size() - 20));
+    EXPECT_EQ(WhatIsNotGivenBack(piped), "");
   }
 }
 
@@ -140,7 +262,53 @@ TEST_F(EdgesTest, WhereNothingCanBeDrawnLinesTypedAheadShowOnceAndTheLastKeyIsRa
   ExpectGivenBack(*run);
 }
 
+TEST_F(EdgesTest, WhereTheTerminalEditsTheLineIgnoredKeysShowNothingAndTheBreakOnlyItsMark) {
+  Start({.environment = {"TERM=dumb"}});
+  ASSERT_TRUE(run->WaitForText(kFirstPrompt));
+  ASSERT_TRUE(run->WaitFor([&](const auto&) { return (run->Modes().c_lflag & ICANON) != 0; }));
+  run->Type("5\x03\x1a 7");  // Ctrl-C and Ctrl-Z, which the line ignores
+  ASSERT_TRUE(run->WaitForText("5 7")) << Screen();
+  run->Type("\x1c");  // the break, in the middle of the line
+  EXPECT_EQ(run->WaitForExit(), 255);
+  const std::string& out = run->output();
+  EXPECT_EQ(out.find('^'), out.rfind("^C")) << "only the break's own mark\n"
+                                            << testing::PrintToString(out);
+  EXPECT_EQ(run->terminal().Row(2), "5 7^C") << Screen();
+}
+
+TEST_F(EdgesTest, WhereTheTerminalEditsTheLineANulTypedRightAfterEnterIsAKey) {
+  Start({.environment = {"TERM=dumb"}});
+  ASSERT_TRUE(run->WaitForText(kFirstPrompt));
+  ASSERT_TRUE(run->WaitFor([&](const auto&) { return (run->Modes().c_lflag & ICANON) != 0; }));
+  run->Type(std::string("5 7\r\0", 5));  // the NUL waits while the line is read
+  Answer(kSecondPrompt, "-5 -7");
+  EXPECT_TRUE(run->WaitForText(kSaveQuestion)) << "the input has not ended\n" << Screen();
+  run->Type("\x1c");
+  EXPECT_EQ(run->WaitForExit(), 255);
+}
+
 // --- A terminal that is not the controlling one
+
+// A terminal that goes away is a hang-up, also where it signals none: it is not the
+// program's controlling terminal.
+TEST_F(EdgesTest, ATerminalThatIsNotTheControllingOneGoingAwayIsAHangUp) {
+  struct Case {
+    const char* name;
+    const char* term;
+    bool toTheClosingPrompt;
+  } cases[] = {{"at the first prompt", "xterm", false},
+               {"at the closing prompt", "xterm", true},
+               {"where the terminal edits the line", "dumb", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start({.environment = {std::string("TERM=") + c.term}, .controllingTerminal = false});
+    if (c.toTheClosingPrompt) Pass("5 7", "-5 -7", "2");
+    ASSERT_TRUE(run->WaitForText(c.toTheClosingPrompt ? kClosing : kFirstPrompt)) << Screen();
+    ASSERT_TRUE(WaitUntil([&] { return run->WaitingForKeys(); }, 10));
+    run->HangUp();
+    EXPECT_EQ(run->WaitForExit(), 128 + SIGHUP);
+  }
+}
 
 TEST_F(EdgesTest, OnATerminalThatIsNotTheControllingOneTheBreakKeyIsReadAsAKey) {
   for (const char* term : {"xterm", "dumb"}) {

@@ -5,7 +5,9 @@
    "write N" (bytes stored) or "close", and the failing one as "fail". With
    DOPKOD_HOLD_WRITE_WITH=TEXT the first write to a terminal whose bytes hold TEXT waits, in
    sigsuspend, until a signal has come, so that a test can send one while the program is in
-   the middle of writing. */
+   the middle of writing. With DOPKOD_KEEP_QUEUED_OUTPUT set, tcflush drops nothing that waits
+   to be written to a terminal (it still drops what waits to be read), as on a system that
+   cannot drop a terminal's output. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -15,6 +17,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 typedef ssize_t (*WriteFn)(int, const void*, size_t);
@@ -142,4 +145,12 @@ int close(int fd) {
   }
   Log("close\n");
   return result;
+}
+
+typedef int (*FlushFn)(int, int);
+
+int tcflush(int fd, int queue) {
+  if (getenv("DOPKOD_KEEP_QUEUED_OUTPUT") == NULL) return ((FlushFn)Real("tcflush"))(fd, queue);
+  if (queue == TCOFLUSH) return 0;
+  return ((FlushFn)Real("tcflush"))(fd, queue == TCIOFLUSH ? TCIFLUSH : queue);
 }

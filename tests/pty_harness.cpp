@@ -5,7 +5,6 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -136,7 +135,7 @@ PtyRun::PtyRun(const std::string& program, RunOptions options)
   streams.input = inputFds[0] >= 0 ? inputFds[0] : slave_;
   streams.output = pipeFds[1] >= 0 ? pipeFds[1] : slave_;
   streams.errors = slave_;
-  streams.controllingTerminal = slave_;
+  streams.controllingTerminal = options.controllingTerminal ? slave_ : kClosed;
   pid_ = Spawn({program, options.arguments, options.directory, options.environment}, streams);
   // The tests keep the terminal open after the program ends, to read its modes then.
   if (pipeFds[1] >= 0) close(pipeFds[1]);
@@ -218,7 +217,7 @@ void PtyRun::DrainAfterExit() {
   tcgetattr(slave_, &modesAtExit_);
   close(slave_);
   slave_ = -1;
-  bool terminalOpen = true;
+  bool terminalOpen = master_ >= 0;
   bool pipeOpen = stdoutPipe_ >= 0;
   WaitUntil([&] { return !terminalOpen && !pipeOpen; }, 15,
             [&] {
@@ -246,24 +245,47 @@ std::string TerminalOf(pid_t pid) {
   return n > 0 ? std::string(name, static_cast<size_t>(n)) : "";
 }
 
-bool BlockedIn(pid_t pid, std::initializer_list<long> numbers) {
-  std::string call = ProcField(pid, "syscall");
-  if (call.empty() || call == "running") return call.empty() && ProcField(pid, "stat", 2) == "S";
-  for (long number : numbers)
-    if (call == std::to_string(number)) return true;
+namespace {
+
+// The kernel's functions that a process blocked in a call of each kind waits in, as its wait
+// channel names them: the same on every architecture, and under an emulator that makes the
+// program's calls itself.
+bool WaitsIn(const std::string& channel, Blocking call) {
+  switch (call) {
+    case Blocking::Poll:
+    case Blocking::PollForever:
+      return channel == "do_sys_poll" || channel == "poll_schedule_timeout";
+    case Blocking::FifoOpen:
+      return channel == "wait_for_partner" || channel == "fifo_open";
+    case Blocking::SignalWait:
+      return channel == "sigsuspend";
+  }
   return false;
+}
+
+}  // namespace
+
+bool BlockedIn(pid_t pid, Blocking call) {
+  if (ProcField(pid, "stat", 2) != "S") return false;
+  std::string channel = ProcField(pid, "wchan");
+  // A kernel that keeps its wait channels to itself shows "0": any wait counts.
+  if (channel.empty() || channel == "0") return true;
+  if (!WaitsIn(channel, call)) return false;
+  if (call != Blocking::PollForever) return true;
+  // The time limit: poll's third argument, -1 for none; ppoll's pointer to one, null for
+  // none. Where the system does not show the call, a poll is taken for one with no limit.
+  std::string limit = ProcField(pid, "syscall", 3);
+  return limit.empty() || limit == "0xffffffff" || limit == "0x0";
 }
 
 bool PtyRun::WaitingForKeys() const {
   int queued = 0;
   if (slave_ < 0 || ioctl(slave_, FIONREAD, &queued) != 0 || queued != 0) return false;
-  // poll with no time limit (-1 in its third argument), or ppoll with none (a null fourth).
-  if (BlockedIn(pid_, {SYS_poll})) return ProcField(pid_, "syscall", 3) == "0xffffffff";
-  return BlockedIn(pid_, {SYS_ppoll}) && ProcField(pid_, "syscall", 3) == "0x0";
+  return BlockedIn(pid_, Blocking::PollForever);
 }
 
-bool PtyRun::WaitForSystemCall(long number, double seconds) {
-  return WaitUntil([&] { return BlockedIn(pid_, {number}); }, seconds, [&] { Pump(20); });
+bool PtyRun::WaitForSystemCall(Blocking call, double seconds) {
+  return WaitUntil([&] { return BlockedIn(pid_, call); }, seconds, [&] { Pump(20); });
 }
 
 bool PtyRun::EndedOrWaitingForKeys(double seconds) {
@@ -280,15 +302,30 @@ void PtyRun::Signal(int sig) {
 void PtyRun::Resize(int rows, int columns) {
   Pump(0);  // what was sent for the old size is drawn at the old size
   terminal_.Resize(rows, columns);
+  ResizeUnread(rows, columns);
+}
+
+void PtyRun::ResizeUnread(int rows, int columns) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
   ioctl(master_, TIOCSWINSZ, &size);
 }
 
+void PtyRun::HangUp() {
+  Pump(0);
+  close(master_);
+  master_ = -1;
+}
+
 int PtyRun::Unread() const {
   int held = 0;
   return ioctl(master_, FIONREAD, &held) == 0 ? held : -1;
+}
+
+bool PtyRun::TakesOutput() const {
+  pollfd one{slave_, POLLOUT, 0};
+  return slave_ >= 0 && poll(&one, 1, 0) > 0 && (one.revents & POLLOUT) != 0;
 }
 
 termios PtyRun::Modes() const {

@@ -6,7 +6,6 @@
 #include <termios.h>
 
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -45,6 +44,14 @@ struct StandardStreams {
 // Returns its process, or -1 when none could be started.
 pid_t Spawn(const Command& command, const StandardStreams& streams);
 
+// The kinds of blocking call that a test waits for the program to sit in.
+enum class Blocking {
+  Poll,         // a poll for room or keys, with a time limit or none
+  PollForever,  // a poll with no time limit
+  FifoOpen,     // an open of a named pipe that waits for the other end
+  SignalWait,   // a wait for a signal (sigsuspend)
+};
+
 // The exit status of the started process `pid` once it has ended (128 plus the signal that
 // ended it), taken without waiting; -1 while it runs.
 int EndedStatus(pid_t pid);
@@ -59,6 +66,7 @@ struct RunOptions {
   bool standardInputFromPipe = false;    // keys from a pipe instead of the terminal
   std::string standardInput;             // what that pipe carries before it ends
   bool standardInputStaysOpen = false;   // the pipe ends only with the run
+  bool controllingTerminal = true;       // the terminal is the program's controlling one
 };
 
 class PtyRun {
@@ -82,9 +90,9 @@ class PtyRun {
   // Waits until the program has ended (its status then taken, as WaitForExit does) or waits
   // for keys; false when neither came in time.
   bool EndedOrWaitingForKeys(double seconds = 20);
-  // Waits until the program is blocked in the system call of that number (SYS_...); false
-  // when it did not get there in time.
-  bool WaitForSystemCall(long number, double seconds = 10);
+  // Waits until the program is blocked in a call of kind `call`, reading the terminal
+  // meanwhile; false when it did not get there in time.
+  bool WaitForSystemCall(Blocking call, double seconds = 10);
   // The exit status once taken, else -1.
   int status() const { return status_; }
   // The process started: the program itself, or what was started to run it.
@@ -93,11 +101,20 @@ class PtyRun {
   // Gives the terminal a new size, as a user dragging its window would: the program gets
   // SIGWINCH, and the emulator keeps what fits.
   void Resize(int rows, int columns);
+  // Gives the terminal a new size without reading what it holds, as a terminal that has
+  // stopped reading would; the emulator keeps its own size.
+  void ResizeUnread(int rows, int columns);
+  // Closes this side of the terminal, as a terminal window that is closed does: the program's
+  // side has hung up.
+  void HangUp();
   // The pseudo-terminal's modes as the program would find them now, or as it left them.
   termios Modes() const;
   // How many bytes sent to the terminal wait for this side to read them; -1 when it cannot
   // tell.
   int Unread() const;
+  // Whether the program's side of the terminal takes output now: not while it is stopped
+  // (XOFF) or full.
+  bool TakesOutput() const;
   // The row that holds `text`, or 0.
   int RowWith(const std::string& text) const;
 
@@ -136,9 +153,11 @@ std::string ProcField(pid_t pid, const char* file, int field = 0);
 // empty text.
 std::string TerminalOf(pid_t pid);
 
-// Whether process `pid` sits blocked in one of the system calls `numbers`. Where the system
-// does not tell which call a process waits in, any wait counts.
-bool BlockedIn(pid_t pid, std::initializer_list<long> numbers);
+// Whether process `pid` sits blocked in a call of kind `call`, told by the kernel function it
+// waits in, not by a call's number, so that it holds on any architecture, and under an
+// emulator that makes the program's calls itself. Where the system does not tell where a
+// process waits, any wait counts.
+bool BlockedIn(pid_t pid, Blocking call);
 
 // What the program left changed on its terminal: the modes, autowrap (on again after the last
 // time it went off) and the colours; empty when it gave everything back.

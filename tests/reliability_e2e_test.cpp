@@ -1,7 +1,6 @@
 // Under faults and bad input the program keeps its promises: a clear stop with the right code,
 // the terminal given back, and every report record completed before a fault still in the file.
 #include <signal.h>
-#include <sys/syscall.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -98,8 +97,8 @@ class SignalTest : public DialogueTest {
       for (int i = 0; i < prompts && i < 4; ++i) Answer(answers[i][0], answers[i][1]);
       const std::string& waitingAt = step < 4 ? answers[step][0] : kClosing;
       if (step == kWhileWriting)
-        ASSERT_TRUE(
-            run->WaitForSystemCall(SYS_rt_sigsuspend));  // held in the demonstration's first write
+        ASSERT_TRUE(run->WaitForSystemCall(
+            Blocking::SignalWait));  // held in the demonstration's first write
       else
         ASSERT_TRUE(run->WaitForText(waitingAt));
     }

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,7 +65,7 @@ Ended RunWithOutput(const std::string& keys, Output how, const std::string& dir)
   WaitUntil([&] { return (ended.status = EndedStatus(pid)) >= 0; }, 20,
             [&] {
               // Read only once the program waits for room, so that it meets a full pipe.
-              if (how == Output::NonBlocking && BlockedIn(pid, {SYS_poll, SYS_ppoll}))
+              if (how == Output::NonBlocking && BlockedIn(pid, Blocking::Poll))
                 Drain(out[0], ended.output);
               PauseBriefly();
             });
@@ -177,7 +176,7 @@ TEST_F(BreakTest, TheBreakEndsAnOpenThatWaitsForAReader) {
     ASSERT_EQ(mkfifo((dir + "/r.fifo").c_str(), 0600), 0);
     Start({.standardOutputApart = true});
     AnswerSavingPass("r.fifo");  // a named pipe nobody reads: the open waits
-    ASSERT_TRUE(run->WaitForSystemCall(SYS_openat)) << Screen();
+    ASSERT_TRUE(run->WaitForSystemCall(Blocking::FifoOpen)) << Screen();
     BreakAndExpectItsEnd(way);
     EXPECT_EQ(run->standardOutput(), "") << "a break, not a run-time error";
     ExpectGivenBack(*run);
@@ -243,26 +242,50 @@ TEST(SharedOutput, ANonBlockingStandardOutputLosesNothing) {
   EXPECT_EQ(Count(ended.output, kFirstPrompt), static_cast<size_t>(kPasses + 1));
 }
 
-TEST_F(RobustnessTest, AReportToANonBlockingStandardOutputWaitsForRoom) {
-  int out[2];
-  ASSERT_EQ(pipe2(out, O_NONBLOCK), 0);
-  fcntl(out[1], F_SETPIPE_SZ, 4096);
-  std::string before;
-  while (write(out[1], "x", 1) == 1) before += 'x';  // full before the program starts
-  StartWithOutput(out[1]);
-  AnswerSavingPass("");  // the report to standard output, which has no room
-  ASSERT_TRUE(run->WaitForText("Число    7")) << Screen();
-  EXPECT_TRUE(run->WaitForSystemCall(SYS_poll)) << "waiting for room";
-  // Once room is made the program writes on, perhaps while this is still reading: what
-  // arrives is the filling, then the records, whole and in order.
-  std::string received;
-  Drain(out[0], received);
-  ASSERT_TRUE(run->WaitForText(kClosing)) << Screen();
-  run->Type("\x1b");
-  EXPECT_EQ(run->WaitForExit(), 0);
-  Drain(out[0], received);
-  EXPECT_EQ(received, before + Fixture("report-5-7.txt"));
-  close(out[0]);
+// What comes while a report waits for room on standard output; none of it changes the report.
+struct WhileWaiting {
+  const char* name;
+  std::vector<int> signals;  // sent one after the other, each taken before the next
+};
+const WhileWaiting kWhileWaiting[] = {
+    {"nothing", {}}, {"a resize", {SIGWINCH}}, {"a stop and a continue", {SIGSTOP, SIGCONT}}};
+
+TEST_F(RobustnessTest, AReportToANonBlockingStandardOutputWaitsForRoomWhateverComesMeanwhile) {
+  for (const WhileWaiting& meanwhile : kWhileWaiting) {
+    SCOPED_TRACE(meanwhile.name);
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_NONBLOCK), 0);
+    fcntl(out[1], F_SETPIPE_SZ, 4096);
+    std::string before;
+    while (write(out[1], "x", 1) == 1) before += 'x';  // full before the program starts
+    StartWithOutput(out[1]);
+    AnswerSavingPass("");  // the report to standard output, which has no room
+    ASSERT_TRUE(run->WaitForText("Число    7")) << Screen();
+    EXPECT_TRUE(run->WaitForSystemCall(Blocking::Poll)) << "waiting for room";
+    pid_t pid = run->pid();
+    for (int sig : meanwhile.signals) {
+      std::string readsBefore = ProcField(pid, "io", 5);  // its read calls so far
+      run->Signal(sig);
+      if (sig == SIGSTOP) {
+        ASSERT_TRUE(WaitUntil([&] { return ProcField(pid, "stat", 2) == "T"; }, 10));
+        continue;
+      }
+      // Woken (it takes the wake-up from its pipe), then waiting for room again.
+      EXPECT_TRUE(WaitUntil(
+          [&] { return ProcField(pid, "io", 5) != readsBefore && BlockedIn(pid, Blocking::Poll); },
+          10));
+    }
+    // Once room is made the program writes on, perhaps while this is still reading: what
+    // arrives is the filling, then the records, whole and in order.
+    std::string received;
+    Drain(out[0], received);
+    ASSERT_TRUE(run->WaitForText(kClosing)) << Screen();
+    run->Type("\x1b");
+    EXPECT_EQ(run->WaitForExit(), 0);
+    Drain(out[0], received);
+    EXPECT_EQ(received, before + Fixture("report-5-7.txt"));
+    close(out[0]);
+  }
 }
 
 // --- Signals from outside

@@ -130,6 +130,9 @@ TEST_F(TerminalsTest, WithKeysFromAPipeTheBreakShowsItsEchoOnce) {
   options.standardInputStaysOpen = true;
   PtyRun piped(DOPKOD_PROGRAM, options);
   ASSERT_TRUE(piped.WaitForText(kFirstPrompt));
+  // The interrupt character drops what the terminal holds unread: the prompt's line end is
+  // read first.
+  ASSERT_TRUE(piped.WaitFor([](const auto& t) { return t.CursorRow() == 2; }));
   piped.Type("\x03");  // the terminal's own interrupt character
   EXPECT_EQ(piped.WaitForExit(), 255);
   const std::string& out = piped.output();

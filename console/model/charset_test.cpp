@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <bit>
 #include <string>
 
 #include "console/model/cp866.h"
@@ -10,8 +11,11 @@
 namespace console {
 namespace {
 
+// iconv's name for UTF-32 in this machine's byte order, as a char32_t holds it.
+constexpr const char* kUtf32 = std::endian::native == std::endian::big ? "UTF-32BE" : "UTF-32LE";
+
 char32_t IconvCodePoint(uint8_t b) {
-  iconv_t cd = iconv_open("UTF-32LE", "CP866");
+  iconv_t cd = iconv_open(kUtf32, "CP866");
   char in[1] = {static_cast<char>(b)};
   char32_t out[2] = {0, 0};
   char* inPtr = in;
@@ -50,7 +54,7 @@ TEST(Charset, Utf8TableShowsEveryByteAsItsCharacter) {
   for (int b = 0x20; b < 256; ++b) {
     if (b == 0x7F) continue;
     char32_t c = Cp866ToUnicode(static_cast<uint8_t>(b));
-    iconv_t cd = iconv_open("UTF-8", "UTF-32LE");
+    iconv_t cd = iconv_open("UTF-8", kUtf32);
     char out[8];
     char* inPtr = reinterpret_cast<char*>(&c);
     size_t inLeft = 4;

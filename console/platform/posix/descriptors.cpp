@@ -2,14 +2,30 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 namespace console {
 namespace {
+
+// How long the way out waits for a terminal that does not read.
+constexpr long long kWayOutMs = 1000;
+
+// The self-pipe that a signal writes to, so that a wait sees it even when the signal came
+// just before the wait began.
+int wakeRead = -1;
+int wakeWrite = -1;
+
+volatile sig_atomic_t interrupted = 0;
+std::atomic<long long> wayOutDeadline{0};
+static_assert(std::atomic<long long>::is_always_lock_free, "written by signal handlers");
 
 // The console's terminal, as the system tells terminals apart; none until one is noted.
 bool consoleNoted = false;
@@ -28,6 +44,43 @@ bool TerminalDevice(int fd, unsigned& device) {
   return true;
 }
 
+// Milliseconds from now until `deadlineMs`, none below 0.
+int MsUntil(long long deadlineMs) {
+  long long left = deadlineMs - NowMs();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Waits for room on `fd` until `deadlineMs` through every signal; false when none came.
+bool RoomBy(int fd, long long deadlineMs) {
+  for (;;) {
+    pollfd fds[2] = {{fd, POLLOUT, 0}, {wakeRead, POLLIN, 0}};
+    int ready = poll(fds, wakeRead >= 0 ? 2 : 1, MsUntil(deadlineMs));
+    // An error or a hang-up is room too: the write then says what it is.
+    if (ready > 0 && fds[0].revents != 0) return true;
+    if (ready > 0) TakeWakeUps();
+    if (ready == 0 || (ready < 0 && errno != EINTR) || NowMs() >= deadlineMs) return false;
+  }
+}
+
+// Waits for room on `fd` with no end, until a break or an ending signal has come.
+void RoomOrInterruption(int fd) {
+  while (interrupted == 0) {
+    pollfd fds[2] = {{fd, POLLOUT, 0}, {wakeRead, POLLIN, 0}};
+    int ready = poll(fds, wakeRead >= 0 ? 2 : 1, -1);
+    if (ready > 0 && fds[0].revents != 0) return;
+    if (ready > 0) TakeWakeUps();
+    if (ready < 0 && errno != EINTR) return;
+  }
+}
+
+// Writes what it can of the `aheadCount` bytes at `ahead` followed by the `count` at `bytes`,
+// in one call: a plain write where nothing is ahead.
+ssize_t WriteSome(int fd, const char* ahead, size_t aheadCount, const char* bytes, size_t count) {
+  if (aheadCount == 0) return write(fd, bytes, count);
+  iovec parts[2] = {{const_cast<char*>(ahead), aheadCount}, {const_cast<char*>(bytes), count}};
+  return writev(fd, parts, 2);
+}
+
 }  // namespace
 
 int AboveStandardStreams(int fd) {
@@ -37,12 +90,93 @@ int AboveStandardStreams(int fd) {
   return moved;
 }
 
-Room WaitForRoom(int fd, int wakeFd, int timeoutMs) {
-  pollfd fds[2] = {{fd, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
-  int ready = poll(fds, wakeFd >= 0 ? 2 : 1, timeoutMs);
-  if (ready < 0) return errno == EINTR ? Room::Interrupted : Room::Made;
-  if (ready == 0) return Room::TimedOut;
-  return fds[0].revents != 0 ? Room::Made : Room::Interrupted;
+void OpenWakeUp() {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  wakeRead = AboveStandardStreams(fds[0]);
+  wakeWrite = AboveStandardStreams(fds[1]);
+}
+
+void WakeUp() {
+  int savedErrno = errno;
+  char b = 1;
+  if (wakeWrite >= 0) (void)!write(wakeWrite, &b, 1);
+  errno = savedErrno;
+}
+
+int WakeUpDescriptor() {
+  return wakeRead;
+}
+
+void TakeWakeUps() {
+  int savedErrno = errno;
+  char scratch[64];
+  while (wakeRead >= 0 && read(wakeRead, scratch, sizeof scratch) > 0) {
+  }
+  errno = savedErrno;
+}
+
+void NoteInterruption() {
+  long long none = 0;
+  wayOutDeadline.compare_exchange_strong(none, NowMs() + kWayOutMs);
+  interrupted = 1;
+  WakeUp();
+}
+
+bool Interrupted() {
+  return interrupted != 0;
+}
+
+long long WayOutDeadline() {
+  return wayOutDeadline.load();
+}
+
+long long NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+WriteOutcome WriteWaiting(int fd, const void* bytes, size_t count, long long deadlineMs,
+                          volatile int* progress, const char* ahead, size_t aheadCount) {
+  const char* from = static_cast<const char*>(bytes);
+  WriteOutcome outcome{0, WriteEnd::Written, 0};
+  size_t aheadSent = 0;
+  while (aheadSent < aheadCount || outcome.count < count) {
+    if (deadlineMs != 0 && !RoomBy(fd, deadlineMs)) {
+      outcome.end = WriteEnd::TimedOut;
+      break;
+    }
+    if (deadlineMs == 0 && interrupted != 0) {
+      outcome.end = WriteEnd::Interrupted;
+      break;
+    }
+    ssize_t n = WriteSome(fd, ahead + aheadSent, aheadCount - aheadSent, from + outcome.count,
+                          count - outcome.count);
+    if (n > 0) {
+      auto taken = static_cast<size_t>(n);
+      size_t ofAhead = taken < aheadCount - aheadSent ? taken : aheadCount - aheadSent;
+      aheadSent += ofAhead;
+      outcome.count += taken - ofAhead;
+      if (progress != nullptr) *progress = *progress + static_cast<int>(taken - ofAhead);
+      continue;
+    }
+    // A signal that cut a blocking write short is looked at above, as one that woke a wait.
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      if (deadlineMs == 0) RoomOrInterruption(fd);
+      continue;
+    }
+    outcome.end = WriteEnd::Failed;
+    outcome.error = n < 0 ? errno : 0;
+    break;
+  }
+  return outcome;
+}
+
+bool HasRoom(int fd) {
+  pollfd one{fd, POLLOUT, 0};
+  return poll(&one, 1, 0) > 0 && (one.revents & POLLOUT) != 0;
 }
 
 void NoteConsoleTerminal(int fd) {

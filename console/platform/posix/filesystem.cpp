@@ -53,8 +53,8 @@ SystemError MissingError(const char* name) {
   return folderExists ? ENOENT : kMissingFolderError;
 }
 
-// A call that blocks (the open of a named pipe without a reader, a write to one that is
-// full) is cut short by the break and reports EINTR; the other signals restart it.
+// An open that blocks (of a named pipe without a reader) is cut short by the break and
+// reports EINTR; the other signals restart it.
 SystemError OpenForWriting(const char* path, int flags, FileHandle& handle) {
   int fd = open(path, flags | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return errno == ENOENT ? MissingError(path) : errno;
@@ -74,16 +74,14 @@ struct PosixFileSystem final : FileSystem {
   }
 
   SystemError Write(FileHandle handle, const uint8_t* bytes, int count, int& written) override {
-    written = 0;
-    ssize_t n = write(handle, bytes, static_cast<size_t>(count));
-    // Standard output may be a pipe that someone else made non-blocking: wait for room.
-    while (n < 0 && errno == EAGAIN) {
-      if (WaitForRoom(handle, -1, -1) == Room::Interrupted) return EINTR;
-      n = write(handle, bytes, static_cast<size_t>(count));
-    }
-    if (n < 0) return errno;
-    written = static_cast<int>(n);
-    return 0;
+    // Standard output may be a pipe that someone else made non-blocking: the write waits for
+    // room, through a resize or a stop, and gives way only to the break or an ending signal.
+    WriteOutcome outcome = WriteWaiting(handle, bytes, static_cast<size_t>(count), 0);
+    written = static_cast<int>(outcome.count);
+    // Bytes stored before a failure count; the failure is the next write's to report.
+    if (outcome.count > 0) return 0;
+    if (outcome.end == WriteEnd::Interrupted) return EINTR;
+    return outcome.end == WriteEnd::Failed ? outcome.error : 0;
   }
 
   SystemError Close(FileHandle handle) override {

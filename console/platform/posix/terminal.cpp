@@ -13,33 +13,33 @@
 // All is given back at every way out.
 //
 // The terminal is written through a description of the program's own, non-blocking, so that
-// every wait for room is a poll that the break and the signals reach. Once a break or an
-// ending signal has come, a terminal that does not read has what it holds dropped (where the
-// system can, as Linux does for a pseudo-terminal) and is waited on for about a second at
-// most: what does not fit by then is given up, the restore first of all, so that a terminal
-// that reads again later gets its colours and autowrap back; its modes go back at once.
+// every wait for room is a poll that the break and the signals reach (descriptors.h). Once a
+// break or an ending signal has come, the way out waits about a second at most, counted from
+// the first of them. A terminal without room then has its output let go (a stop by XOFF
+// released, what it holds dropped where the system can, as Linux does for a pseudo-terminal);
+// where it has none even so, or the screen's bytes do not fit in their share of the second,
+// it is stalled: the screen's bytes are given up, what it holds is dropped once more, and the
+// restore goes first, with a line end, so that a terminal that reads again later gets its
+// colours and autowrap back on a line of their own. Its modes go back at once.
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
-#include <strings.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
+#include "console/model/frame.h"
 #include "console/model/keys.h"
 #include "console/model/screen.h"
 #include "console/platform/device.h"
 #include "console/platform/posix/descriptors.h"
+#include "console/platform/posix/encoding.h"
 #include "console/platform/posix/terminfo.h"
 
 namespace console {
@@ -47,8 +47,11 @@ namespace console {
 namespace {
 
 constexpr cc_t kBreakCharacter = kBreakKey;
-// How long the way out waits for a terminal that does not read.
-constexpr long long kGiveUpMs = 1000;
+// How long giving the terminal back for a stop waits for a terminal that does not read.
+constexpr long long kStopGiveBackMs = 1000;
+// The end of the way out's second that is kept for the restore: the screen's bytes may wait
+// for room until then.
+constexpr long long kRestoreShareMs = 250;
 
 // Everything the signal handlers touch: plain values set before any handler is installed.
 struct PosixTerminal {
@@ -58,13 +61,13 @@ struct PosixTerminal {
   // The status flags of a terminal description shared with other processes, which is
   // non-blocking only while the program holds it; -1 when the description is the program's.
   int sharedFlags = -1;
-  int wakeRead = -1;  // the self-pipe that wakes a wait on a signal
-  int wakeWrite = -1;
   bool drawn = false;
-  bool rawMode = false;     // termios changed, `saved` to be put back
-  bool breakIsKey = false;  // no signal characters: Ctrl-\ comes in as a byte
-  bool editsLines = false;  // the terminal's own line discipline may read typed lines
-  int shownAhead = 0;       // of the keys waiting, those the terminal echoed as they came
+  bool inputIsTerminal = false;  // a read of nothing there is a hang-up, not an end of input
+  bool readNothingLast = false;  // the last read from that terminal gave nothing
+  bool rawMode = false;          // termios changed, `saved` to be put back
+  bool breakIsKey = false;       // no signal characters: Ctrl-\ comes in as a byte
+  bool editsLines = false;       // the terminal's own line discipline may read typed lines
+  int shownAhead = 0;            // of the keys waiting, those the terminal echoed as they came
   termios saved{};
   termios raw{};
   termios line{};                              // the modes while the terminal edits a line
@@ -76,108 +79,85 @@ struct PosixTerminal {
   volatile sig_atomic_t resizePending = 0;
   volatile sig_atomic_t freshLineOwed = 0;    // the terminal's cursor is not in column 1
   volatile sig_atomic_t autowrapOffOwed = 0;  // taken over: autowrap goes off before the screen
-  volatile sig_atomic_t interrupted = 0;      // a break or an ending signal: waits are short
-  volatile sig_atomic_t outputLetGo = 0;      // the way out has flushed the terminal's output
-  std::atomic<long long> giveUpAt{0};         // when the way out stops waiting for room; 0: not yet
+  volatile sig_atomic_t outputLetGo = 0;      // the way out has let the terminal's output go
+  volatile sig_atomic_t stalled = 0;          // on the way out: no room, the restore goes first
   sigset_t endingSignals{};                   // the signals that end the process through OnFatal
+  // Where the console holds the screen's bytes not yet written, and how far a write of them
+  // has gone: a signal that ends the process meanwhile writes the rest. The console empties
+  // the held frame before it hands its bytes to WriteOutput.
+  const Frame* held = nullptr;
+  volatile sig_atomic_t heldInFlight = 0;  // WriteOutput is writing bytes of the held frame
+  volatile int heldCount = 0;              // the bytes that write was given
+  volatile int heldSent = 0;               // of those, the ones that went out
   bool inputEnded = false;
   const OutputCapabilities* can = &kEcma48Terminal;
 };
 
 PosixTerminal t;
-static_assert(std::atomic<long long>::is_always_lock_free, "read and written by signal handlers");
 
-long long NowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
-
-void DrainWakePipe() {
-  char scratch[64];
-  while (read(t.wakeRead, scratch, sizeof scratch) > 0) {
-  }
-}
-
-// A break or an ending signal found the terminal without room: output stopped by XOFF is
-// let go and what the terminal holds is dropped, where the terminal allows, so that the way
-// out gets through. Once.
+// Async-signal-safe: lets the terminal's output go, so that the way out gets through: a stop
+// by XOFF is released and what the terminal holds is dropped, where the system allows. TCOON
+// alone restarts only output that TCOOFF stopped, not an XOFF the terminal received; a stop
+// and a start of the program's own restart both. The stop is released once; what the terminal
+// holds is dropped each time.
 void LetOutputGo(int fd) {
-  if (t.outputLetGo != 0 || isatty(fd) == 0) return;
-  t.outputLetGo = 1;
+  if (isatty(fd) == 0) return;
   tcflush(fd, TCOFLUSH);
+  if (t.outputLetGo != 0) return;
+  t.outputLetGo = 1;
+  tcflow(fd, TCOOFF);
   tcflow(fd, TCOON);
 }
 
-// When the way out stops waiting for room: a moment after the first write that had a limit.
-long long GiveUpTime() {
-  long long at = t.giveUpAt.load();
-  if (at != 0) return at;
-  at = NowMs() + kGiveUpMs;
-  t.giveUpAt.store(at);
-  return at;
+// Async-signal-safe: the terminal takes nothing more on the way out: what it holds is dropped
+// (the screen's bytes that did not get through), and the restore goes first.
+void NoteStall() {
+  if (t.stalled != 0) return;
+  t.stalled = 1;
+  LetOutputGo(t.outputFd);
 }
 
-// Whether the way out has given up waiting for the terminal: the screen's bytes are dropped
-// from then on, and only the restore is still offered.
-bool GaveUp() {
-  long long at = t.giveUpAt.load();
-  return at != 0 && NowMs() >= at;
+// Async-signal-safe: whether the way out finds the terminal stalled; one without room has
+// its output let go first, and is stalled only when it has none even then.
+bool Stalled() {
+  if (t.stalled != 0 || HasRoom(t.outputFd)) return t.stalled != 0;
+  LetOutputGo(t.outputFd);
+  if (!HasRoom(t.outputFd)) NoteStall();
+  return t.stalled != 0;
 }
 
-// How long a write may still wait for room, in milliseconds: until `limitAt` when one is
-// given, else with no end (-1) until a break or an ending signal has come, then until the
-// way out's time is up.
-int WaitLimitMs(long long limitAt) {
-  if (limitAt == 0 && t.interrupted == 0) return -1;
-  if (limitAt == 0) limitAt = GiveUpTime();
-  long long left = limitAt - NowMs();
-  return left > 0 ? static_cast<int>(left) : 0;
-}
+// Which bytes a write on the way out carries: the screen's give way to the restore.
+enum class Share { Screen, Restore };
 
-// Waits up to `limitMs` for room on `fd`; false when none came.
-bool RoomWithin(int fd, int limitMs) {
-  if (WaitForRoom(fd, -1, 0) == Room::Made) return true;
-  if (t.interrupted != 0) LetOutputGo(fd);
-  for (;;) {
-    Room room = WaitForRoom(fd, t.wakeRead, limitMs);
-    if (room != Room::Interrupted) return room == Room::Made;
-    DrainWakePipe();
+// Async-signal-safe (with nothing `ahead`): writes the bytes to the terminal, after the
+// `ahead` ones in the same write, waiting for room with no end until a break or an ending
+// signal has come, then as the way out allows: the screen's bytes until their share of its
+// second is up, and not at all on a stalled terminal; the restore until its end. False when
+// the terminal refused them: it has gone.
+bool Send(const char* bytes, size_t count, Share share, volatile int* progress = nullptr,
+          const char* ahead = nullptr, size_t aheadCount = 0) {
+  size_t done = 0;
+  if (!Interrupted()) {
+    WriteOutcome outcome = WriteWaiting(t.outputFd, bytes, count, 0, progress, ahead, aheadCount);
+    if (outcome.end != WriteEnd::Interrupted) return outcome.end != WriteEnd::Failed;
+    // Whatever was ahead went out before any of the bytes did.
+    if (outcome.count > 0) aheadCount = 0;
+    done = outcome.count;
   }
+  if (Stalled() && share == Share::Screen) return true;
+  long long by = WayOutDeadline() - (share == Share::Screen ? kRestoreShareMs : 0);
+  WriteOutcome outcome =
+      WriteWaiting(t.outputFd, bytes + done, count - done, by, progress, ahead, aheadCount);
+  if (outcome.end == WriteEnd::TimedOut && share == Share::Screen) NoteStall();
+  return outcome.end != WriteEnd::Failed;
 }
 
-// What a write came to: the bytes that went out, and whether the descriptor refused them.
-struct Sent {
-  size_t count;
-  bool failed;
-};
-
-// Async-signal-safe: writes the bytes, waiting for room as long as WaitLimitMs allows, even
-// on a descriptor that someone else made non-blocking; gives up on the rest after that. A
-// write with a limit asks for room before it writes, so that it never blocks, not even on a
-// pipe that blocks.
-Sent SendWaiting(int fd, const char* bytes, size_t count, long long limitAt = 0) {
-  Sent sent{0, false};
-  while (sent.count < count) {
-    int limitMs = WaitLimitMs(limitAt);
-    if (limitMs >= 0 && !RoomWithin(fd, limitMs)) break;
-    ssize_t n = write(fd, bytes + sent.count, count - sent.count);
-    if (n > 0) {
-      sent.count += static_cast<size_t>(n);
-      continue;
-    }
-    // A blocking pipe or file that the break cut short gives up the rest.
-    if (n < 0 && errno == EINTR) {
-      if (t.interrupted != 0) break;
-      continue;
-    }
-    if (n == 0 || errno != EAGAIN) {
-      sent.failed = true;
-      break;
-    }
-    if (limitMs < 0 && WaitForRoom(fd, t.wakeRead, -1) == Room::Interrupted) DrainWakePipe();
-  }
-  return sent;
+// Async-signal-safe: taking the terminal over owes it autowrap off, before the next screen
+// bytes, in a write of its own; false when the terminal refused it.
+bool SendOwedAutowrapOff() {
+  if (t.autowrapOffOwed == 0) return true;
+  t.autowrapOffOwed = 0;
+  return Send(t.can->autowrapOff, strlen(t.can->autowrapOff), Share::Screen);
 }
 
 // Appends `text` to the restore's bytes.
@@ -192,19 +172,22 @@ size_t Append(char* bytes, size_t size, const char* text) {
 char restore[64];
 volatile sig_atomic_t restoreSize = 0;
 
-// Async-signal-safe: in one write, the colours, autowrap and a fresh line when owed (each
-// only where the program changed it), waiting for room as SendWaiting does with `limitAt`;
-// then the saved modes. An ending signal that comes meanwhile does it all again, within the
-// way out's moment.
-void GiveBack(long long limitAt) {
+// Async-signal-safe: in one write, the colours, autowrap and a fresh line when owed or when
+// the terminal is stalled, its cursor then anywhere (each only where the program changed it);
+// then the saved modes. The write waits for room until `stopBy` when one is given (a stop),
+// else as Send allows the restore. An ending signal that comes meanwhile does it all again,
+// within the way out's moment.
+void GiveBack(long long stopBy) {
   int savedErrno = errno;
   if (t.active != 0) {
+    // Whether it is stalled is known before the restore is put together.
+    bool stalled = stopBy == 0 && Interrupted() && Stalled();
     size_t size = 0;
     if (t.drawn) {
       size = Append(restore, size, t.can->attributesOff);
       size = Append(restore, size, t.can->autowrapOn);
     }
-    if (t.freshLineOwed != 0) size = Append(restore, size, t.drawn ? "\r\n" : "\n");
+    if (t.freshLineOwed != 0 || stalled) size = Append(restore, size, t.drawn ? "\r\n" : "\n");
     restoreSize = static_cast<sig_atomic_t>(size);
     t.givingBack = 1;
     t.active = 0;
@@ -212,7 +195,11 @@ void GiveBack(long long limitAt) {
   } else if (t.givingBack == 0) {
     return;
   }
-  SendWaiting(t.outputFd, restore, static_cast<size_t>(restoreSize), limitAt);
+  auto size = static_cast<size_t>(restoreSize);
+  if (stopBy != 0)
+    WriteWaiting(t.outputFd, restore, size, stopBy);
+  else
+    Send(restore, size, Share::Restore);
   if (t.rawMode) tcsetattr(t.modesFd, TCSANOW, &t.saved);
   if (t.sharedFlags >= 0) fcntl(t.outputFd, F_SETFL, t.sharedFlags);
   t.givingBack = 0;
@@ -244,27 +231,35 @@ void RaiseWithDefault(int sig) {
   raise(sig);
 }
 
-void Wake() {
-  int savedErrno = errno;
-  char b = 1;
-  if (t.wakeWrite >= 0) (void)!write(t.wakeWrite, &b, 1);
-  errno = savedErrno;
-}
-
 void OnBreak(int) {
   t.breakPending = 1;
-  t.interrupted = 1;
-  Wake();
+  NoteInterruption();
 }
 
+// Only a drawn screen is redrawn; a plain one has nothing to follow.
 void OnResize(int) {
-  t.resizePending = 1;
-  Wake();
+  if (t.drawn) t.resizePending = 1;
+  WakeUp();
 }
 
-// A signal that ends the process: give the terminal back, then let it take its course.
+// Async-signal-safe: on the way out by an ending signal, the console's screen bytes not yet
+// written: the rest of a write of them that the signal cut short, or what is held.
+void SendHeldOutput() {
+  if (t.held == nullptr || t.active == 0) return;
+  int from = t.heldInFlight != 0 ? t.heldSent : 0;
+  int to = t.heldInFlight != 0 ? t.heldCount : t.held->size;
+  const char* bytes = reinterpret_cast<const char*>(t.held->bytes);
+  if (from >= to || !SendOwedAutowrapOff()) return;
+  Send(bytes + from, static_cast<size_t>(to - from), Share::Screen);
+  // The console noted the cursor as it stands before a write it handed over, not after it.
+  if (t.heldInFlight != 0) t.freshLineOwed = 1;
+}
+
+// A signal that ends the process: the screen's held bytes and the terminal given back, then
+// the signal takes its course.
 void OnFatal(int sig) {
-  t.interrupted = 1;
+  NoteInterruption();
+  SendHeldOutput();
   GiveBackForGood();
   RaiseWithDefault(sig);
 }
@@ -296,7 +291,7 @@ void OnContinue(int) {
 // its terminal back until the program continues. In the background the shell has it already.
 void OnStop(int sig) {
   int savedErrno = errno;
-  if (t.givenBackForGood == 0 && InForeground()) GiveBack(NowMs() + kGiveUpMs);
+  if (t.givenBackForGood == 0 && InForeground()) GiveBack(NowMs() + kStopGiveBackMs);
   errno = savedErrno;
   struct sigaction mine {};
   sigaction(sig, nullptr, &mine);
@@ -361,13 +356,6 @@ void InstallSignals() {
     if (sigismember(&t.endingSignals, sig) == 1) Handle(sig, OnFatal, 0, t.endingSignals);
 }
 
-void OpenWakePipe() {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  t.wakeRead = AboveStandardStreams(fds[0]);
-  t.wakeWrite = AboveStandardStreams(fds[1]);
-}
-
 termios RawModes(const termios& saved, bool signalCharacters) {
   termios raw = saved;
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
@@ -386,12 +374,15 @@ termios RawModes(const termios& saved, bool signalCharacters) {
 
 // The terminal's own line discipline as the user set it (echo, erase, kill, flow control),
 // with the program's break and eight-bit bytes; no end-of-file character, since on the
-// terminal the input ends only when the terminal does. Without signal characters the break
-// key ends the line, so that it is read at once.
+// terminal the input ends only when the terminal does. Control keys echo as themselves, not
+// as pictures: the keys the line ignores (Ctrl-C, Ctrl-Z) then show nothing, and the break
+// shows only the program's own "^C". Without signal characters the break key ends the line,
+// so that it is read at once.
 termios LineModes(const termios& saved, const termios& raw) {
   termios line = saved;
   line.c_iflag &= ~static_cast<tcflag_t>(ISTRIP);
-  line.c_lflag = (line.c_lflag & ~static_cast<tcflag_t>(ISIG)) | ICANON | (raw.c_lflag & ISIG);
+  line.c_lflag =
+      (line.c_lflag & ~static_cast<tcflag_t>(ISIG | ECHOCTL)) | ICANON | (raw.c_lflag & ISIG);
   line.c_cflag = raw.c_cflag;
   for (int c : {VINTR, VQUIT, VSUSP}) line.c_cc[c] = raw.c_cc[c];
   line.c_cc[VEOF] = _POSIX_VDISABLE;
@@ -421,44 +412,76 @@ int KeysWaiting() {
   return ioctl(t.inputFd, FIONREAD, &waiting) == 0 ? waiting : 0;
 }
 
+// Whether the terminal on `fd` has hung up: it has gone, and nothing will come from it.
+bool HungUp(int fd) {
+  pollfd one{fd, POLLIN, 0};
+  return poll(&one, 1, 0) > 0 && (one.revents & POLLHUP) != 0;
+}
+
+// What a read from the input that gave `n` (0 or less, with errno) comes to.
+int NothingRead(ssize_t n, uint8_t* buffer) {
+  if (n < 0 && errno == EINTR) return kInterrupted;
+  if (n < 0 && errno == EAGAIN) return kTimedOut;
+  // A terminal that gives nothing has gone away, whether or not it is the controlling one
+  // (which signals a hang-up as well): the program ends as a hang-up does. Only its line
+  // discipline gives nothing without having gone, for a NUL left last in what was typed
+  // ahead when it took over editing the line: that NUL is a key. It gives nothing once for
+  // each such NUL, and then waits for more, never twice in a row.
+  if (t.inputIsTerminal) {
+    if (n < 0 || t.readNothingLast || HungUp(t.inputFd)) EndAsHangUp();
+    t.readNothingLast = true;
+    buffer[0] = 0;
+    return 1;
+  }
+  // The end of a pipe or a file.
+  t.inputEnded = true;
+  return kEndOfInput;
+}
+
 struct PosixDevice final : Device {
   int ReadInput(uint8_t* buffer, int capacity, int timeoutMs) override {
     if (t.inputEnded) return kEndOfInput;
-    pollfd fds[2] = {{t.inputFd, POLLIN, 0}, {t.wakeRead, POLLIN, 0}};
-    int ready = poll(fds, t.wakeRead >= 0 ? 2 : 1, timeoutMs);
+    // A signal whose wake-up an earlier wait took is still the console's to look at.
+    if (t.breakPending != 0 || t.resizePending != 0) return kInterrupted;
+    pollfd fds[2] = {{t.inputFd, POLLIN, 0}, {WakeUpDescriptor(), POLLIN, 0}};
+    int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, timeoutMs);
     if (ready < 0) return kInterrupted;
     if (ready == 0) return kTimedOut;
     if (fds[1].revents != 0) {
-      DrainWakePipe();
+      TakeWakeUps();
       return kInterrupted;
     }
     ssize_t n = read(t.inputFd, buffer, static_cast<size_t>(capacity));
-    if (n > 0) t.shownAhead = n < t.shownAhead ? t.shownAhead - static_cast<int>(n) : 0;
     if (BreakKeyTyped(buffer, n)) {
       OnBreak(0);
       return kInterrupted;
     }
-    if (n > 0) return static_cast<int>(n);
-    if (n < 0 && errno == EINTR) return kInterrupted;
-    if (n < 0 && errno == EAGAIN) return kTimedOut;
-    // End of a pipe or file, or a terminal hung up.
-    t.inputEnded = true;
-    return kEndOfInput;
+    if (n > 0) t.readNothingLast = false;
+    int count = n > 0 ? static_cast<int>(n) : NothingRead(n, buffer);
+    if (count > 0) t.shownAhead = count < t.shownAhead ? t.shownAhead - count : 0;
+    return count;
   }
 
   void WriteOutput(const uint8_t* bytes, int count) override {
-    if (t.interrupted != 0 && GaveUp()) return;
-    // Taking the terminal over owes it autowrap off, in a write of its own.
-    if (t.autowrapOffOwed != 0) {
-      t.autowrapOffOwed = 0;
-      if (SendWaiting(t.outputFd, t.can->autowrapOff, strlen(t.can->autowrapOff)).failed)
-        EndAsHangUp();
+    // The held bytes are followed as they go, for an ending signal that comes meanwhile.
+    bool held = t.held != nullptr && bytes == t.held->bytes;
+    if (held) {
+      t.heldCount = count;
+      t.heldSent = 0;
+      t.heldInFlight = 1;
     }
-    // A write cut short leaves the break pending, and the console takes it next.
-    Sent sent =
-        SendWaiting(t.outputFd, reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
-    if (sent.failed) EndAsHangUp();
+    // Taking the terminal over owes it autowrap off, which goes out in the same write.
+    const char* ahead = t.autowrapOffOwed != 0 ? t.can->autowrapOff : nullptr;
+    t.autowrapOffOwed = 0;
+    bool sent =
+        Send(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count), Share::Screen,
+             held ? &t.heldSent : nullptr, ahead, ahead != nullptr ? strlen(ahead) : 0);
+    if (held) t.heldInFlight = 0;
+    // A write cut short by the break leaves it pending, and the console takes it next.
+    if (!sent) EndAsHangUp();
   }
+
+  void HoldOutputIn(const Frame& held) override { t.held = &held; }
 
   void DiscardInput() override {
     if (isatty(t.inputFd)) tcflush(t.inputFd, TCIFLUSH);
@@ -485,6 +508,9 @@ struct PosixDevice final : Device {
     if (on && KeysWaiting() > t.shownAhead) return false;
     t.lineEditing = on ? 1 : 0;
     if (t.active != 0) tcsetattr(t.modesFd, TCSANOW, on ? &t.line : &t.raw);
+    // The terminal's echo of what is typed may leave its cursor anywhere, until the console
+    // notes where it stands again.
+    if (on) t.freshLineOwed = 1;
     // What is typed ahead now the terminal has shown.
     if (!on) t.shownAhead = KeysWaiting();
     return on;
@@ -497,25 +523,6 @@ struct PosixDevice final : Device {
 };
 
 PosixDevice device;
-
-// The terminal's character set, as the locale names it. Loading the locale (setlocale, then
-// nl_langinfo) costs about 230 microseconds, an eighth of the program's whole start-up, so
-// the two answers that need no locale data are taken from the name itself: the C and POSIX
-// locales (ASCII, shown as UTF-8) and a name that spells out its UTF-8 codeset.
-const char* LocaleCodeset() {
-  const char* name = nullptr;
-  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    name = getenv(variable);
-    if (name != nullptr && name[0] != '\0') break;
-  }
-  if (name == nullptr || name[0] == '\0' || strcmp(name, "C") == 0 || strcmp(name, "POSIX") == 0)
-    return "UTF-8";
-  const char* dot = strchr(name, '.');
-  if (dot != nullptr && (strncasecmp(dot, ".UTF-8", 6) == 0 || strncasecmp(dot, ".utf8", 5) == 0))
-    return "UTF-8";
-  setlocale(LC_CTYPE, "");
-  return nl_langinfo(CODESET);
-}
 
 // A description of the terminal on `fd` that is the program's alone, so that making it
 // non-blocking changes nothing for the processes that share `fd`; -1 when none opens.
@@ -537,7 +544,7 @@ void OutputTo(int fd) {
 
 TerminalFacts OpenTerminal() {
   const char* codeset = LocaleCodeset();
-  OpenWakePipe();
+  OpenWakeUp();
   int columns = kDefaultColumns;
   int rows = kDefaultRows;
   if (isatty(STDIN_FILENO)) {
@@ -554,6 +561,7 @@ TerminalFacts OpenTerminal() {
       OutputTo(STDOUT_FILENO);
     }
     t.drawn = true;
+    t.inputIsTerminal = true;
     t.modesFd = t.inputFd;
     t.rawMode = tcgetattr(t.inputFd, &t.saved) == 0;
     t.raw = RawModes(t.saved, !t.breakIsKey);
