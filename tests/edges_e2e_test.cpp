@@ -43,7 +43,7 @@ class EdgesTest : public DialogueTest {
   // terminal once it shows the first prompt.
   void StartOnAFullTerminalWhoseOutputCannotBeDropped() {
     Start(
-        {.environment = {std::string("LD_PRELOAD=") + DOPKOD_FAULT_INJECT,
+        {.environment = {std::string(DOPKOD_PRELOAD "=") + DOPKOD_FAULT_INJECT,
                          "DOPKOD_KEEP_QUEUED_OUTPUT=1", "ASAN_OPTIONS=verify_asan_link_order=0"}});
     ASSERT_TRUE(run->WaitForText(kFirstPrompt));
     ASSERT_TRUE(FillTerminal(*run));
