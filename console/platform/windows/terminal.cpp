@@ -153,21 +153,27 @@ void GiveBackForGood() {
   ExitProcess(kHangUpStatus);
 }
 
-// The control handler, on a thread of the system's: the break sets its flag, wakes the wait
-// for keys and cuts short a call that blocks (a pipe's read, a named pipe's open or write).
-BOOL WINAPI OnControlEvent(DWORD event) {
+}  // namespace
+
+bool TakeControlEvent(unsigned long event) {
   switch (ActionForControlEvent(event)) {
     case ControlAction::Break:
       InterlockedExchange(&w.breakPending, 1);
       SetEvent(w.wake);
       CancelSynchronousIo(w.mainThread);
-      return TRUE;
+      return true;
     case ControlAction::HangUp:
       EndAsHangUp();
     case ControlAction::Ignore:
       break;
   }
-  return FALSE;
+  return false;
+}
+
+namespace {
+
+BOOL WINAPI OnControlEvent(DWORD event) {
+  return TakeControlEvent(event) ? TRUE : FALSE;
 }
 
 // Keys from the console: waits for its events, or for the control handler, turning the blink
