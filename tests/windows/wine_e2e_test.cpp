@@ -22,7 +22,7 @@ class WineTest : public ::testing::Test {
     RunOptions here;
     here.directory = hereDir.path();
     native = std::make_unique<PtyRun>(DOPKOD_PROGRAM, here);
-    RunOptions there;
+    RunOptions there = here;
     there.directory = windowsDir.path();
     windows = std::make_unique<PtyRun>(WineLauncher(), there);
   }
