@@ -105,6 +105,23 @@ TEST_F(WineTest, SavingPassUnderACyrillicNameWritesTheGoldenReport) {
   ExpectSameScreens(kFirstPrompt);
 }
 
+// CON, in any spelling, is the console's own screen, as the controlling terminal is here: the
+// records show among the rows, through the screen, as here.
+TEST_F(WineTest, TheConsolesOwnNameShowsTheReportOnTheScreen) {
+  Answer(kFirstPrompt, "5 7");
+  Answer(kSecondPrompt, "-5 -7");
+  Answer(kSaveQuestion, "1");
+  ASSERT_TRUE(AnswerPrompt(*native, kNamePrompt, "/dev/tty"));
+  ASSERT_TRUE(AnswerPrompt(*windows, kNamePrompt, "con", 20));
+  ASSERT_TRUE(native->WaitForText(kClosing));
+  ASSERT_TRUE(windows->WaitForText(kClosing, 20)) << Screen(*windows);
+  int nameRow = native->RowWith("/dev/tty");
+  ASSERT_GT(nameRow, 0);
+  EXPECT_EQ(windows->RowWith("con"), nameRow);
+  for (int r = 1; r <= native->terminal().rows(); ++r)
+    if (r != nameRow) EXPECT_EQ(windows->terminal().Row(r), native->terminal().Row(r)) << r;
+}
+
 TEST_F(WineTest, NumberOutOfRangeIsRefusedAndAskedAgain) {
   Answer(kFirstPrompt, "40000 7");
   Answer(kSecondPrompt, "-5 -7");

@@ -80,9 +80,12 @@ struct WindowsFileSystem final : FileSystem {
 
   FileKind KindOf(FileHandle handle) override {
     HANDLE file = HandleOf(handle);
+    // CON and CONOUT$, by whatever spelling, are the console's own screen; opened for writing
+    // alone, only the console's own write tells them, asked to write nothing.
     DWORD mode = 0;
-    // CON and CONOUT$, by whatever spelling, are the console's own screen.
-    if (GetConsoleMode(file, &mode)) return FileKind::Console;
+    DWORD written = 0;
+    if (GetConsoleMode(file, &mode) || WriteConsoleW(file, L"", 0, &written, nullptr))
+      return FileKind::Console;
     return GetFileType(file) == FILE_TYPE_CHAR ? FileKind::CharacterDevice : FileKind::Disk;
   }
 

@@ -19,6 +19,7 @@
 #include "console/model/keys.h"
 #include "console/model/screen.h"
 #include "console/platform/device.h"
+#include "console/platform/filesystem.h"
 #include "console/platform/windows/codepage.h"
 #include "console/platform/windows/control.h"
 #include "console/platform/windows/keyboard.h"
@@ -386,7 +387,8 @@ TerminalFacts OpenTerminal() {
   HANDLE standardOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode = 0;
   w.consoleInput = GetConsoleMode(standardInput, &mode) != 0;
-  bool standardOutputIsConsole = GetConsoleMode(standardOutput, &mode) != 0;
+  FileSystem& files = PlatformFileSystem();
+  bool standardOutputIsConsole = files.KindOf(files.StandardOutput()) == FileKind::Console;
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (w.consoleInput) {
     w.input = OpenConsoleFile(L"CONIN$", standardInput);
