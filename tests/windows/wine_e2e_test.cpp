@@ -118,8 +118,11 @@ TEST_F(WineTest, TheConsolesOwnNameShowsTheReportOnTheScreen) {
   int nameRow = native->RowWith("/dev/tty");
   ASSERT_GT(nameRow, 0);
   EXPECT_EQ(windows->RowWith("con"), nameRow);
-  for (int r = 1; r <= native->terminal().rows(); ++r)
-    if (r != nameRow) EXPECT_EQ(windows->terminal().Row(r), native->terminal().Row(r)) << r;
+  for (int r = 1; r <= native->terminal().rows(); ++r) {
+    if (r != nameRow) {
+      EXPECT_EQ(windows->terminal().Row(r), native->terminal().Row(r)) << "row " << r;
+    }
+  }
 }
 
 TEST_F(WineTest, NumberOutOfRangeIsRefusedAndAskedAgain) {
