@@ -9,7 +9,10 @@
 // Ctrl-Break, a control event, or Ctrl-\ as a key. The console has no blinking attribute:
 // the device blinks those cells itself while it waits for keys. Closing the window, logging
 // off and shutting down give the console back and end the program. The modes, code pages,
-// colours and cursor found at start come back at every way out.
+// colours and cursor found at start come back at every way out. Every console call goes
+// through ConsoleApi, so that the unit tests can put a console of their own in its place.
+#include "console/platform/windows/terminal.h"
+
 #include <windows.h>
 
 #include <cstdlib>
@@ -21,6 +24,7 @@
 #include "console/platform/device.h"
 #include "console/platform/filesystem.h"
 #include "console/platform/windows/codepage.h"
+#include "console/platform/windows/console_api.h"
 #include "console/platform/windows/control.h"
 #include "console/platform/windows/keyboard.h"
 
@@ -37,6 +41,7 @@ constexpr UINT kHangUpStatus = 0xC000013AU;
 constexpr int kMostRecords = 32;
 
 struct WindowsConsole {
+  ConsoleApi* api = &SystemConsole();
   HANDLE input = INVALID_HANDLE_VALUE;
   HANDLE output = INVALID_HANDLE_VALUE;
   HANDLE wake = nullptr;        // set by the control handler: a wait for keys ends
@@ -69,13 +74,6 @@ WindowsConsole w;
 CellView view;
 CHAR_INFO cells[kMaxRows * kMaxColumns];
 
-// Whether Windows asks for animation; blinking is one, and stays steady where it does not.
-bool AnimationWanted() {
-  BOOL wanted = TRUE;
-  if (!SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &wanted, 0)) return true;
-  return wanted != FALSE;
-}
-
 // Puts rows `span` of the view on the console in one call.
 void WriteRows(RowSpan span) {
   if (span.first == 0) return;
@@ -92,12 +90,13 @@ void WriteRows(RowSpan span) {
   SMALL_RECT region{w.origin.X, static_cast<SHORT>(w.origin.Y + span.first - 1),
                     static_cast<SHORT>(w.origin.X + view.columns - 1),
                     static_cast<SHORT>(w.origin.Y + span.last - 1)};
-  WriteConsoleOutputW(w.output, cells, size, COORD{0, 0}, &region);
+  w.api->WriteCells(w.output, cells, size, region);
 }
 
-// Whether the shown screen has cells to blink now.
+// Whether the shown screen has cells to blink now; they stay steady where Windows shows no
+// animations.
 bool Blinking() {
-  return w.shownScreen != nullptr && HoldsBlinkingCells(*w.shownScreen) && AnimationWanted();
+  return w.shownScreen != nullptr && HoldsBlinkingCells(*w.shownScreen) && w.api->AnimationWanted();
 }
 
 // Turns the blink to its other half when its time has come, showing the cells that change.
@@ -106,7 +105,7 @@ void TurnBlinkWhenDue() {
     w.blinkLit = true;
     return;
   }
-  ULONGLONG now = GetTickCount64();
+  ULONGLONG now = w.api->NowMs();
   if (now < w.blinkTurnsAt) return;
   w.blinkLit = !w.blinkLit;
   w.blinkTurnsAt = now + kBlinkHalfMs;
@@ -116,23 +115,22 @@ void TurnBlinkWhenDue() {
 // How long a wait may last before the blink turns: `limit` when nothing blinks.
 DWORD UntilBlinkTurns(DWORD limit) {
   if (!Blinking()) return limit;
-  ULONGLONG now = GetTickCount64();
+  ULONGLONG now = w.api->NowMs();
   DWORD left = w.blinkTurnsAt > now ? static_cast<DWORD>(w.blinkTurnsAt - now) : 0;
   return left < limit ? left : limit;
 }
 
-// Gives the console back as it was found: a fresh line when owed, in its own modes, then the
-// colours, the cursor's look and the code pages. Safe to call twice, and from the control
+// Gives the console back as it was found: its modes, then the colours, the cursor's look and
+// a fresh line when owed, then the code pages. Safe to call twice, and from the control
 // handler's thread.
 void GiveBack() {
   if (InterlockedExchange(&w.active, 0) == 0) return;
-  if (w.consoleInput) SetConsoleMode(w.input, w.savedInputMode);
+  if (w.consoleInput) w.api->SetMode(w.input, w.savedInputMode);
   if (w.cells) {
-    SetConsoleMode(w.output, w.savedOutputMode);
-    SetConsoleTextAttribute(w.output, w.savedAttributes);
-    SetConsoleCursorInfo(w.output, &w.savedCursor);
-    DWORD written = 0;
-    if (w.freshLineOwed != 0) WriteConsoleW(w.output, L"\r\n", 2, &written, nullptr);
+    w.api->SetMode(w.output, w.savedOutputMode);
+    w.api->SetTextAttributes(w.output, w.savedAttributes);
+    w.api->SetCursorLook(w.output, w.savedCursor);
+    if (w.freshLineOwed != 0) w.api->WriteText(w.output, L"\r\n", 2);
   } else if (w.freshLineOwed != 0) {
     DWORD written = 0;
     WriteFile(w.output, "\n", 1, &written, nullptr);
@@ -151,27 +149,9 @@ void GiveBackForGood() {
 // ends a program whose console closed.
 [[noreturn]] void EndAsHangUp() {
   GiveBack();
-  ExitProcess(kHangUpStatus);
+  w.api->Exit(kHangUpStatus);
+  ExitProcess(kHangUpStatus);  // never reached: the attribute is not carried through a virtual
 }
-
-}  // namespace
-
-bool TakeControlEvent(unsigned long event) {
-  switch (ActionForControlEvent(event)) {
-    case ControlAction::Break:
-      InterlockedExchange(&w.breakPending, 1);
-      SetEvent(w.wake);
-      CancelSynchronousIo(w.mainThread);
-      return true;
-    case ControlAction::HangUp:
-      EndAsHangUp();
-    case ControlAction::Ignore:
-      break;
-  }
-  return false;
-}
-
-namespace {
 
 BOOL WINAPI OnControlEvent(DWORD event) {
   return TakeControlEvent(event) ? TRUE : FALSE;
@@ -180,30 +160,28 @@ BOOL WINAPI OnControlEvent(DWORD event) {
 // Keys from the console: waits for its events, or for the control handler, turning the blink
 // meanwhile.
 int ReadConsoleKeys(uint8_t* buffer, int capacity, int timeoutMs) {
-  ULONGLONG deadline = timeoutMs < 0 ? 0 : GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
+  ULONGLONG deadline = timeoutMs < 0 ? 0 : w.api->NowMs() + static_cast<ULONGLONG>(timeoutMs);
   for (;;) {
     DWORD limit = INFINITE;
     if (timeoutMs >= 0) {
-      ULONGLONG now = GetTickCount64();
+      ULONGLONG now = w.api->NowMs();
       if (now >= deadline) return kTimedOut;
       limit = static_cast<DWORD>(deadline - now);
     }
-    HANDLE handles[2] = {w.wake, w.input};
-    DWORD ready = WaitForMultipleObjects(2, handles, FALSE, UntilBlinkTurns(limit));
-    if (ready == WAIT_OBJECT_0) return kInterrupted;
-    if (ready == WAIT_TIMEOUT) {
+    InputWait ready = w.api->WaitForKeysOrWake(w.input, w.wake, UntilBlinkTurns(limit));
+    if (ready == InputWait::Woken) return kInterrupted;
+    if (ready == InputWait::TimedOut) {
       TurnBlinkWhenDue();
       continue;
     }
-    if (ready != WAIT_OBJECT_0 + 1) return kEndOfInput;
+    if (ready == InputWait::Failed) return kEndOfInput;
     INPUT_RECORD records[kMostRecords];
-    DWORD count = 0;
     int most = capacity / kKeyBytesCapacity;
     if (most > kMostRecords) most = kMostRecords;
     if (most < 1) most = 1;
-    if (!ReadConsoleInputW(w.input, records, static_cast<DWORD>(most), &count)) return kEndOfInput;
-    TakenRecords taken =
-        TakeInputRecords(records, static_cast<int>(count), w.codePage, buffer, capacity);
+    int count = w.api->ReadRecords(w.input, records, most);
+    if (count < 0) return kEndOfInput;
+    TakenRecords taken = TakeInputRecords(records, count, w.codePage, buffer, capacity);
     if (taken.resized) InterlockedExchange(&w.resizePending, 1);
     // Ctrl-\ is the break; the keys typed with it are gone with it.
     if (HoldsBreakKey(buffer, taken.bytes)) {
@@ -231,7 +209,8 @@ int WaitForPipe(int timeoutMs) {
   }
 }
 
-// Keys from a file or a pipe on standard input: their bytes as they stand.
+// Keys from a file or a pipe on standard input: their bytes as they stand. A read that waits
+// for a pipe is cut short by the break.
 int ReadStreamKeys(uint8_t* buffer, int capacity, int timeoutMs) {
   if (w.breakPending != 0) return kInterrupted;
   if (GetFileType(w.input) == FILE_TYPE_PIPE) {
@@ -242,14 +221,13 @@ int ReadStreamKeys(uint8_t* buffer, int capacity, int timeoutMs) {
   if (ReadFile(w.input, buffer, static_cast<DWORD>(capacity), &n, nullptr) && n > 0)
     return static_cast<int>(n);
   if (GetLastError() == ERROR_OPERATION_ABORTED) return kInterrupted;
-  w.inputEnded = true;
   return kEndOfInput;
 }
 
 // The window's size and place in the console's buffer, within the screen model's limits.
 void TakeWindow() {
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!GetConsoleScreenBufferInfo(w.output, &info)) return;
+  if (!w.api->ReadScreenInfo(w.output, info)) return;
   w.origin = COORD{info.srWindow.Left, info.srWindow.Top};
   w.columns = info.srWindow.Right - info.srWindow.Left + 1;
   w.rows = info.srWindow.Bottom - info.srWindow.Top + 1;
@@ -282,24 +260,21 @@ struct WindowsDevice final : Device {
   void ShowScreen(const ScreenModel& screen) override {
     // A cleared screen is drawn whole, since what stood there before is not known.
     if (screen.cleared) ForgetCells(view);
-    if (!Blinking()) w.blinkLit = true;
     w.shownScreen = &screen;
-    WriteRows(TakeChangedRows(view, screen, w.blinkLit || !AnimationWanted()));
-    if (w.blinkLit && Blinking()) w.blinkTurnsAt = GetTickCount64() + kBlinkHalfMs;
-    for (int i = 0; i < screen.bells; ++i) {
-      DWORD written = 0;
-      WriteConsoleW(w.output, L"\a", 1, &written, nullptr);
-    }
+    if (!Blinking()) w.blinkLit = true;
+    WriteRows(TakeChangedRows(view, screen, w.blinkLit));
+    if (w.blinkLit && Blinking()) w.blinkTurnsAt = w.api->NowMs() + kBlinkHalfMs;
+    for (int i = 0; i < screen.bells; ++i) w.api->WriteText(w.output, L"\a", 1);
     COORD cursor{static_cast<SHORT>(w.origin.X + screen.column - 1),
                  static_cast<SHORT>(w.origin.Y + screen.row - 1)};
     if (cursor.X != w.cursor.X || cursor.Y != w.cursor.Y) {
-      SetConsoleCursorPosition(w.output, cursor);
+      w.api->SetCursor(w.output, cursor);
       w.cursor = cursor;
     }
   }
 
   void DiscardInput() override {
-    if (w.consoleInput) FlushConsoleInputBuffer(w.input);
+    if (w.consoleInput) w.api->FlushInput(w.input);
   }
 
   bool BreakSignalled() override { return InterlockedExchange(&w.breakPending, 0) != 0; }
@@ -333,14 +308,14 @@ HANDLE OpenConsoleFile(const wchar_t* name, HANDLE fallback) {
 // The console screen in the program's modes: the cells written as they stand, no wrap at
 // the last column (the screen model decides every wrap), and none of the escape sequences.
 void TakeScreen() {
-  GetConsoleMode(w.output, &w.savedOutputMode);
+  w.api->GetMode(w.output, w.savedOutputMode);
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  GetConsoleScreenBufferInfo(w.output, &info);
+  w.api->ReadScreenInfo(w.output, info);
   w.savedAttributes = info.wAttributes;
-  GetConsoleCursorInfo(w.output, &w.savedCursor);
+  w.api->GetCursorLook(w.output, w.savedCursor);
   DWORD mode = (w.savedOutputMode | ENABLE_PROCESSED_OUTPUT) &
                ~static_cast<DWORD>(ENABLE_WRAP_AT_EOL_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-  SetConsoleMode(w.output, mode);
+  w.api->SetMode(w.output, mode);
   TakeWindow();
   // Like a terminal's, the console's screen is taken as blank in light grey on black.
   view.columns = w.columns;
@@ -353,10 +328,10 @@ void TakeScreen() {
 // The console's keys one by one: no line editing, no echo, Ctrl-C as a key; window size
 // changes reported; the user's quick edit kept.
 void TakeKeyboard() {
-  GetConsoleMode(w.input, &w.savedInputMode);
+  w.api->GetMode(w.input, w.savedInputMode);
   DWORD kept =
       w.savedInputMode & (ENABLE_EXTENDED_FLAGS | ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE);
-  SetConsoleMode(w.input, ENABLE_WINDOW_INPUT | kept);
+  w.api->SetMode(w.input, ENABLE_WINDOW_INPUT | kept);
 }
 
 // The code page's name as the encoding takes it.
@@ -376,29 +351,37 @@ const char* CodePageName(unsigned codePage) {
 
 }  // namespace
 
-TerminalFacts OpenTerminal() {
+bool TakeControlEvent(unsigned long event) {
+  switch (ActionForControlEvent(event)) {
+    case ControlAction::Break:
+      InterlockedExchange(&w.breakPending, 1);
+      SetEvent(w.wake);
+      CancelSynchronousIo(w.mainThread);
+      return true;
+    case ControlAction::HangUp:
+      EndAsHangUp();
+    case ControlAction::Ignore:
+      break;
+  }
+  return false;
+}
+
+TerminalFacts OpenDevice(ConsoleApi& api, const DeviceStreams& streams) {
+  w.api = &api;
   w.codePage = TextCodePage();
   w.savedInputCodePage = GetConsoleCP();
   w.savedOutputCodePage = GetConsoleOutputCP();
-  w.wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &w.mainThread, 0,
-                  FALSE, DUPLICATE_SAME_ACCESS);
-  HANDLE standardInput = GetStdHandle(STD_INPUT_HANDLE);
-  HANDLE standardOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-  DWORD mode = 0;
-  w.consoleInput = GetConsoleMode(standardInput, &mode) != 0;
-  FileSystem& files = PlatformFileSystem();
-  bool standardOutputIsConsole = files.KindOf(files.StandardOutput()) == FileKind::Console;
-  CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (w.consoleInput) {
-    w.input = OpenConsoleFile(L"CONIN$", standardInput);
-    w.output = OpenConsoleFile(L"CONOUT$", standardOutput);
-    w.cells = GetConsoleScreenBufferInfo(w.output, &info) != 0;
-  } else {
-    w.input = standardInput;
-    w.output = standardOutput;
-    w.cells = standardOutputIsConsole && GetConsoleScreenBufferInfo(w.output, &info) != 0;
-  }
+  if (w.wake == nullptr) w.wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (w.mainThread == nullptr)
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &w.mainThread, 0,
+                    FALSE, DUPLICATE_SAME_ACCESS);
+  w.input = streams.input;
+  w.output = streams.output;
+  w.consoleInput = streams.consoleInput;
+  w.cells = streams.cells;
+  w.inputEnded = false;
+  w.shownScreen = nullptr;
+  w.cursor = COORD{-1, -1};
   if (w.cells) TakeScreen();
   if (w.consoleInput) TakeKeyboard();
   w.active = 1;
@@ -409,8 +392,28 @@ TerminalFacts OpenTerminal() {
           w.columns,
           w.rows,
           CodePageName(w.codePage),
-          standardOutputIsConsole,
+          streams.standardOutputIsConsole,
           &kEcma48Terminal};
+}
+
+TerminalFacts OpenTerminal() {
+  ConsoleApi& api = SystemConsole();
+  HANDLE standardInput = GetStdHandle(STD_INPUT_HANDLE);
+  HANDLE standardOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  FileSystem& files = PlatformFileSystem();
+  DeviceStreams streams{standardInput, standardOutput, api.GetMode(standardInput, mode), false,
+                        files.KindOf(files.StandardOutput()) == FileKind::Console};
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (streams.consoleInput) {
+    // The console's own keys and screen, whatever the standard streams are.
+    streams.input = OpenConsoleFile(L"CONIN$", standardInput);
+    streams.output = OpenConsoleFile(L"CONOUT$", standardOutput);
+    streams.cells = api.ReadScreenInfo(streams.output, info);
+  } else {
+    streams.cells = streams.standardOutputIsConsole && api.ReadScreenInfo(standardOutput, info);
+  }
+  return OpenDevice(api, streams);
 }
 
 }  // namespace console
