@@ -21,7 +21,7 @@ TEST(ActionForControlEvent, BreakAndTheEndOfTheConsole) {
 
 // Ctrl-Break, as the system brings it on a thread of its own: it wakes the wait for keys,
 // and the break is seen once.
-TEST(TakeControlEvent, TheBreakWakesTheWaitForKeys) {
+TEST(TakeControlEvent, TheBreakWakesTheWaitForKeysFromAPipe) {
   // Keys from a pipe that stays open and brings nothing.
   HANDLE keys = nullptr;
   HANDLE typist = nullptr;
