@@ -1,14 +1,8 @@
 #include "fake_device.h"
 
-#if __has_include(<iconv.h>)
-#include <iconv.h>
-#endif
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-
-#include "console/model/cp866.h"
 
 namespace testing_support {
 
@@ -114,38 +108,5 @@ std::string ScreenRow(int row) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
-
-#if __has_include(<iconv.h>)
-std::string Cp866(const std::string& utf8) {
-  iconv_t cd = iconv_open("CP866", "UTF-8");
-  std::string out(utf8.size() * 2 + 8, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  size_t inLeft = utf8.size();
-  char* o = out.data();
-  size_t outLeft = out.size();
-  iconv(cd, &in, &inLeft, &o, &outLeft);
-  iconv_close(cd);
-  out.resize(out.size() - outLeft);
-  return out;
-}
-#else
-// Where the C library has no converter (Windows), through the code page's own table; the
-// text ends at the first character the code page lacks, as the converter's does.
-std::string Cp866(const std::string& utf8) {
-  std::string out;
-  for (size_t i = 0; i < utf8.size();) {
-    auto b = static_cast<uint8_t>(utf8[i]);
-    int length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    char32_t c = length == 1 ? b : b & (0x3F >> (length - 1));
-    for (int k = 1; k < length && i + k < utf8.size(); ++k)
-      c = (c << 6) | (static_cast<uint8_t>(utf8[i + k]) & 0x3F);
-    int code = console::UnicodeToCp866(c);
-    if (code < 0) break;
-    out.push_back(static_cast<char>(code));
-    i += static_cast<size_t>(length);
-  }
-  return out;
-}
-#endif
 
 }  // namespace testing_support

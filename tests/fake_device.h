@@ -10,6 +10,7 @@
 #include "console/runtime.h"
 #include "console/streams.h"
 #include "console/textfile.h"
+#include "text_codes.h"
 
 namespace testing_support {
 
@@ -68,8 +69,5 @@ void StartConsole(FakeDevice& device, console::OutputStyle style = console::Outp
 
 // The text of screen row `row` (1-based) as UTF-8, trailing blanks removed.
 std::string ScreenRow(int row);
-
-// The bytes of a code page 866 text, from a UTF-8 string of the tests.
-std::string Cp866(const std::string& utf8);
 
 }  // namespace testing_support

@@ -3,11 +3,9 @@
 // read through the same terminal emulator.
 #pragma once
 
-#include <iconv.h>
-
 #include <string>
-#include <vector>
 
+#include "text_codes.h"
 #include "virtual_terminal.h"
 
 namespace testing_support {
@@ -18,19 +16,9 @@ inline std::string WineLauncher() {
   return std::string(DOPKOD_WINE_FOLDER) + "/run";
 }
 
-// The code points of a row as the terminal emulator gives it (UTF-8), one a column.
-inline std::vector<char32_t> RowCells(const VirtualTerminal& t, int row) {
-  std::vector<char32_t> cells;
-  const std::string text = t.Row(row);
-  for (size_t i = 0; i < text.size();) {
-    auto b = static_cast<unsigned char>(text[i]);
-    int length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    char32_t c = length == 1 ? b : b & (0x3F >> (length - 1));
-    for (int k = 1; k < length && i + k < text.size(); ++k)
-      c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    cells.push_back(c);
-    i += static_cast<size_t>(length);
-  }
+// The code points of a row, one a column.
+inline std::u32string RowCells(const VirtualTerminal& t, int row) {
+  std::u32string cells = CodePoints(t.Row(row));
   cells.resize(static_cast<size_t>(t.columns()), U' ');
   return cells;
 }
@@ -61,7 +49,7 @@ inline std::string ScreenDifferences(const VirtualTerminal& here, const VirtualT
       note(1, r, "\"" + here.Row(r) + "\" there \"" + there.Row(r) + "\"");
       continue;
     }
-    std::vector<char32_t> cells = RowCells(here, r);
+    std::u32string cells = RowCells(here, r);
     for (int c = 1; c <= here.columns(); ++c) {
       int fg = PcForeground(here, c, r);
       int bg = PcBackground(here, c, r);
@@ -77,20 +65,6 @@ inline std::string ScreenDifferences(const VirtualTerminal& here, const VirtualT
   if (here.CursorColumn() != there.CursorColumn() || here.CursorRow() != there.CursorRow())
     note(there.CursorColumn(), there.CursorRow(), "the cursor");
   return differences;
-}
-
-// `utf8` in code page 866, as a Russian Windows's console writes it.
-inline std::string InCodePage866(const std::string& utf8) {
-  iconv_t cd = iconv_open("CP866", "UTF-8");
-  std::string out(utf8.size() + 8, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  size_t inLeft = utf8.size();
-  char* o = out.data();
-  size_t outLeft = out.size();
-  iconv(cd, &in, &inLeft, &o, &outLeft);
-  iconv_close(cd);
-  out.resize(out.size() - outLeft);
-  return out;
 }
 
 }  // namespace testing_support

@@ -194,7 +194,7 @@ TEST_F(WineTest, WarningBlinksByTurningItsColourOff) {
 TEST(WinePipes, KeysFromAPipeGiveTheTranscriptInTheConsolesCodePage) {
   auto result = RunPiped(WineLauncher(), "5 7\n-5 -7\n2\n\x1b", "/tmp", 20);
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.output, InCodePage866(Fixture("worked-example.txt")));
+  EXPECT_EQ(result.output, Cp866(Fixture("worked-example.txt")));
 }
 
 }  // namespace
