@@ -2,14 +2,36 @@
 
 #include <windows.h>
 
+#include <initializer_list>
+
 #include "console/model/charset.h"
 
 namespace console {
 
+namespace {
+
+constexpr unsigned kRussianCodePage = 866;
+
+// Whether `codePage` has the Cyrillic letters, which the program's every text needs.
+bool HoldsCyrillic(unsigned codePage) {
+  uint8_t bytes[kMaxEncodedBytes];
+  for (wchar_t c : {L'А', L'я', L'Ё', L'ё'})
+    if (EncodeInCodePage(codePage, c, bytes) == 0) return false;
+  return true;
+}
+
+}  // namespace
+
+unsigned TextCodePageFor(unsigned found) {
+  // A code page without them would lose the Russian letters typed and written; the
+  // program's own code page keeps them.
+  return IsValidCodePage(found) && HoldsCyrillic(found) ? found : kRussianCodePage;
+}
+
 unsigned TextCodePage() {
   static unsigned codePage = [] {
-    UINT console = GetConsoleOutputCP();
-    return console != 0 ? console : GetOEMCP();
+    UINT found = GetConsoleOutputCP();
+    return TextCodePageFor(found != 0 ? found : GetOEMCP());
   }();
   return codePage;
 }

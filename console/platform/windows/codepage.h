@@ -8,8 +8,13 @@
 namespace console {
 
 // The console's output code page, or the system's OEM code page where the process has no
-// console; found once and the same for the whole run.
+// console, or 866 where that one has no Cyrillic letters; found once and the same for the
+// whole run.
 unsigned TextCodePage();
+
+// The text code page for a console whose code page is `found`: that one where it has the
+// Cyrillic letters, else 866.
+unsigned TextCodePageFor(unsigned found);
 
 // Writes `c` in `codePage` into `out` (room for kMaxEncodedBytes); returns the number of
 // bytes, 0 when the code page has no such character.
