@@ -1,6 +1,7 @@
-// Figures of the program on a pseudo-terminal: for one pass, the bytes and write calls to the
-// terminal against the least that could show the same screen; the echo of each typed key
-// against its least; heap allocations for one and three passes; and start-up to the first
+// Figures of the program on a pseudo-terminal: for one pass, the bytes to the terminal against
+// the least that could show the same screen, and its write calls against the least the pass's
+// waits need (one for each stretch between two waits that shows anything); the echo of each typed
+// key against its least; heap allocations for one and three passes; and start-up to the first
 // prompt against a trivial program's, with the terminal database read (TERM=xterm) and
 // without cursor addressing (TERM=dumb).
 #include <unistd.h>
@@ -37,7 +38,8 @@ struct Counted {
   long bytes = 0;
   long exitWrites = 0;
   long exitBytes = 0;
-  size_t received = 0;  // what reached the terminal by the closing prompt, read on its side
+  long leastWrites = 0;  // one for each stretch between two waits that shows anything
+  size_t received = 0;   // what reached the terminal by the closing prompt, read on its side
 };
 
 Counted PassWithCounts(bool save, size_t& least) {
@@ -58,7 +60,7 @@ Counted PassWithCounts(bool save, size_t& least) {
   }
   long allWrites = 0, allBytes = 0;
   std::istringstream(testing_support::ReadWholeFile(scratch.path() + "/writes")) >>
-      counted.writes >> counted.bytes >> allWrites >> allBytes;
+      counted.writes >> counted.bytes >> allWrites >> allBytes >> counted.leastWrites;
   counted.exitWrites = allWrites - counted.writes;
   counted.exitBytes = allBytes - counted.bytes;
   return counted;
@@ -189,10 +191,11 @@ int main() {
     Counted c = PassWithCounts(save, least);
     std::printf(
         "pass answered %d: %ld bytes in %ld writes to the terminal; least %zu bytes; ratio %.3f "
-        "(target %s); the way out's %ld bytes in %ld writes counted on neither side\n",
+        "(target %s); least %ld writes, one a wait that shows anything (target: equal); the way "
+        "out's %ld bytes in %ld writes counted on neither side\n",
         save ? 1 : 2, c.bytes, c.writes, least,
         least > 0 ? static_cast<double>(c.bytes) / static_cast<double>(least) : 0.0,
-        save ? "1.2" : "1.2, and 1.02 for this pass", c.exitBytes, c.exitWrites);
+        save ? "1.2" : "1.2, and 1.02 for this pass", c.leastWrites, c.exitBytes, c.exitWrites);
     if (c.received != static_cast<size_t>(c.bytes))
       std::printf("pass answered %d: the terminal received %zu bytes, not the %ld written\n",
                   save ? 1 : 2, c.received, c.bytes);

@@ -1,8 +1,8 @@
 // The page's cost: the size of the single file a teacher hands out (raw and gzip) and of the
 // folder's files, how long the single file takes from the disk to the first frame that shows
 // its first prompt against a bare terminal page from the disk that writes the same prompt, in
-// the same browser, and the program's memory after one and after three passes. Run by
-// bench/run-web on a built page (the web preset).
+// the same browser (Chromium, then Firefox), and the program's memory after one and after
+// three passes. Run by bench/run-web on a built page (the web preset).
 import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -106,7 +106,6 @@ const emptyFile = join(scratch, 'empty.html');
 const bareFile = join(scratch, 'bare.html');
 await writeFile(emptyFile, await barePage(false));
 await writeFile(bareFile, await barePage(true));
-const browser = await launchBrowser();
 try {
   const single = await sizeOf(new URL(singlePage));
   console.log(`Single file dopkod.html: ${kb(single.raw)} raw, ${kb(single.gzip)} gzip ` +
@@ -120,19 +119,26 @@ try {
   }
   console.log(`  ${'all'.padEnd(12)} ${''.padStart(14)} ${kb(gzip).padStart(10)} gzip`);
 
-  const times = await timeFirstFrames(browser, pathToFileURL(emptyFile).href,
-                                     pathToFileURL(bareFile).href);
-  console.log(`From the disk (medians of ${kRuns}, alternated): first prompt ` +
-              `${times.prompt.toFixed(1)} ms; an empty terminal page's first frame ` +
-              `${times.empty.toFixed(1)} ms, ratio ${(times.prompt / times.empty).toFixed(2)} ` +
-              '(target: at most 1.3); a bare terminal page writing the same prompt ' +
-              `${times.bare.toFixed(1)} ms, ratio ${(times.prompt / times.bare).toFixed(2)}`);
-
-  const { afterOne, afterThree } = await measureMemory(browser);
-  console.log(`Module memory after one pass: ${kb(afterOne.memory)}, heap top ${afterOne.heapTop}; ` +
-              `after three: ${kb(afterThree.memory)}, heap top ${afterThree.heapTop} ` +
-              '(target: the same)');
+  for (const [name, options] of [['Chromium', {}], ['Firefox', { firefox: true }]]) {
+    const browser = await launchBrowser(options);
+    try {
+      const times = await timeFirstFrames(browser, pathToFileURL(emptyFile).href,
+                                         pathToFileURL(bareFile).href);
+      console.log(`${name}, from the disk (medians of ${kRuns}, alternated): first prompt ` +
+                  `${times.prompt.toFixed(1)} ms; a bare terminal page writing the same prompt ` +
+                  `${times.bare.toFixed(1)} ms, ratio ${(times.prompt / times.bare).toFixed(2)} ` +
+                  `(target: at most 1.15); an empty terminal page's first frame ` +
+                  `${times.empty.toFixed(1)} ms, ratio ${(times.prompt / times.empty).toFixed(2)}`);
+      if (name === 'Chromium') {
+        const { afterOne, afterThree } = await measureMemory(browser);
+        console.log(`Module memory after one pass: ${kb(afterOne.memory)}, heap top ` +
+                    `${afterOne.heapTop}; after three: ${kb(afterThree.memory)}, heap top ` +
+                    `${afterThree.heapTop} (target: the same)`);
+      }
+    } finally {
+      await browser.close();
+    }
+  }
 } finally {
-  await browser.close();
   await rm(scratch, { recursive: true, force: true });
 }

@@ -3,6 +3,7 @@
 #include "console/model/keys.h"
 #include "console/model/render.h"
 #include "console/model/transcript.h"
+#include "console/output.h"
 #include "console/platform/process.h"
 
 namespace console {
@@ -26,7 +27,7 @@ struct ConsoleState {
   bool open;
   ScreenModel screen;
   TerminalView view;
-  Frame frame;  // the bytes of the output operation under way
+  Frame frame;  // the bytes of the output operation under way, held when it ends
   Charset charset;
   KeyDecoderState decoder;
   uint8_t pending[256];  // bytes read and not yet decoded
@@ -46,14 +47,11 @@ struct TakenKey {
   bool ended;
 };
 
-void WriteFrame() {
-  if (g.frame.size > 0 && g.device != nullptr) g.device->WriteOutput(g.frame.bytes, g.frame.size);
-  g.frame.size = 0;
-}
-
-// A plain style's frame is written before a long run of lines could fill it.
-void WriteFrameWhenFull() {
-  if (g.frame.size > kFrameCapacity - 4 * kTranscriptLineCapacity) WriteFrame();
+// A plain style's frame is held before a long run of lines could fill it: its lines are
+// whole, and a plain style has no escape sequences to cut in half.
+void HoldFrameWhenFull() {
+  if (g.frame.size > kFrameCapacity - 4 * kTranscriptLineCapacity)
+    HoldOutput(g.frame, TranscriptAtLineStart(g.transcript));
 }
 
 // Takes a change of the terminal's size: the next render draws the screen anew (a device
@@ -66,10 +64,10 @@ bool TakeResize() {
   return true;
 }
 
-// Makes the terminal show what changed on the screen model since the last call (or, in the
-// plain style, passes on the text collected), in one write; tells the device where the
-// cursor stands.
-void ShowChanges() {
+// Holds, for the next wait, what the terminal needs to show what changed on the screen model
+// since the last call (or, in the plain style, the text collected), and where the cursor
+// will stand. A device that takes cells shows the model itself when the program waits.
+void HoldChanges() {
   bool atLineStart = true;
   if (g.style == OutputStyle::Drawn) {
     TakeResize();
@@ -77,16 +75,13 @@ void ShowChanges() {
     atLineStart = g.screen.column == 1;
   } else if (g.style == OutputStyle::Cells) {
     TakeResize();
-    g.device->ShowScreen(g.screen);
-    ForgetChanges(g.screen);
     atLineStart = g.screen.column == 1;
   } else {
     // What stands left of the last character can no longer change, save by the line editor.
     if (!g.editing) PassOnTranscript(g.transcript, g.charset, g.frame);
     atLineStart = TranscriptAtLineStart(g.transcript);
   }
-  WriteFrame();
-  g.device->NoteCursorAtLineStart(atLineStart);
+  HoldOutput(g.frame, atLineStart);
 }
 
 void Consume(int count) {
@@ -98,6 +93,9 @@ void Consume(int count) {
 bool ReadMore(int timeoutMs) {
   // Bytes read after the last ones were all decoded did not arrive with them.
   if (g.pendingCount == 0) NoteSeparateRead(g.decoder);
+  // What the screen shows goes out before the wait; a break that cut it short is taken.
+  ShowHeldOutput();
+  TakePendingBreak();
   int n = g.device->ReadInput(g.pending + g.pendingCount,
                               static_cast<int>(sizeof g.pending) - g.pendingCount, timeoutMs);
   if (n == kEndOfInput) g.inputEnded = true;
@@ -107,7 +105,7 @@ bool ReadMore(int timeoutMs) {
 
 // Redraws after a resize that came while waiting for a key.
 void FollowResize() {
-  if (TakeResize()) ShowChanges();
+  if (TakeResize()) HoldChanges();
 }
 
 // Takes the next key, waiting for it as long as it takes; a break, a resize and an
@@ -151,18 +149,18 @@ void PutConsoleBytes(const uint8_t* bytes, int count) {
     PutByte(g.screen, bytes[i]);
     if (g.style == OutputStyle::Plain) {
       PutTranscriptByte(g.transcript, bytes[i], g.charset, g.frame);
-      WriteFrameWhenFull();
+      HoldFrameWhenFull();
     }
   }
 }
 
 void EndConsoleOutput() {
-  ShowChanges();
+  HoldChanges();
   TakePendingBreak();
 }
 
 void TakePendingBreak() {
-  if (g.device->BreakSignalled()) KeyboardBreak();
+  if (TakeBreakSignal()) KeyboardBreak();
 }
 
 void KeyboardBreak() {
@@ -177,7 +175,8 @@ void KeyboardBreak() {
 void CloseConsole() {
   if (!g.open) return;
   g.open = false;
-  ShowChanges();
+  HoldChanges();
+  CloseOutput();
   g.device->Release();
 }
 
@@ -195,6 +194,7 @@ void StartConsole(const TerminalFacts& facts, const Charset& charset) {
   ResetScreen(g.screen, facts.columns, facts.rows, kStartAttribute);
   g.screen.cleared = false;
   AssumeBlankView(g.view, g.screen, kStartAttribute, *facts.capabilities);
+  StartOutput(*facts.device, facts.style, g.screen);
   ConsoleInput = TextFile{};
   ConsoleInput.state = FileState::OpenForInput;
   ConsoleOutput = TextFile{};
@@ -210,7 +210,7 @@ void ClearScreen() {
   ClearModel(g.screen);
   if (g.style == OutputStyle::Plain) {
     ClearTranscript(g.transcript, g.charset, g.frame);
-    WriteFrameWhenFull();
+    HoldFrameWhenFull();
   }
   EndConsoleOutput();
 }
@@ -236,7 +236,12 @@ bool ReadConsoleLine() {
   // Where the terminal edits and echoes the line itself, the line's keys come when it ends,
   // and the console's echo only keeps its screen model true. Keys already read came
   // without the terminal's echo: the console edits their line.
-  bool byTerminal = g.pendingCount == 0 && g.device->EditLinesOnTerminal(true);
+  bool byTerminal = false;
+  if (g.pendingCount == 0) {
+    // The program is about to wait: the prompt goes out before the terminal echoes after it.
+    ShowHeldOutput();
+    byTerminal = g.device->EditLinesOnTerminal(true);
+  }
   for (;;) {
     TakenKey taken = NextKey();
     if (taken.ended) {
@@ -270,8 +275,7 @@ bool ReadConsoleLine() {
   // The terminal shows the line and its end already: the model takes them, the terminal
   // gets nothing more.
   PutConsoleBytes(kLineEnd, 2);
-  g.frame.size = 0;
-  g.device->NoteCursorAtLineStart(true);
+  DropShownOutput(g.frame, true);
   TakePendingBreak();
   return true;
 }

@@ -1,6 +1,7 @@
 // The console: the screen model shown on the terminal, the keyboard with its line editor,
 // the keyboard break, and the two console streams. It runs on a Device and keeps all its
-// state static; nothing here allocates after StartConsole.
+// state static; nothing here allocates after StartConsole. What it shows is held and goes out
+// when the program waits (console/output.h).
 #pragma once
 
 #include <cstdint>
@@ -26,8 +27,9 @@ void SetTextColor(uint8_t colour);
 // Blanks the screen in the current attribute, cursor at the top left.
 void ClearScreen();
 
-// Waits for one key and returns its code without echo; 0 then the scan code for a key
-// without a character. After the input has ended: 26 (Ctrl-Z) at once.
+// Waits for one key, once the held output has gone out, and returns its code without echo;
+// 0 then the scan code for a key without a character. After the input has ended: 26 (Ctrl-Z)
+// at once.
 uint8_t ReadKey();
 
 // Reads a line from the keyboard into ConsoleInput, echoing and editing it, until Enter;
@@ -37,7 +39,8 @@ bool ReadConsoleLine();
 // Puts bytes on the screen model, at the cursor, as a PC text screen would.
 void PutConsoleBytes(const uint8_t* bytes, int count);
 
-// Ends one output operation: the terminal shows the screen, then a pending break is taken.
+// Ends one output operation: what the terminal needs to show it is held until the program
+// next waits, then a pending break is taken.
 void EndConsoleOutput();
 
 // The break: drops the keys typed ahead, shows "^C", gives the terminal back and ends the

@@ -166,7 +166,7 @@ TEST_F(StreamsTest, WriteFormatsAndWidths) {
   WriteText(ConsoleOutput, "ab"_cp866, -3);
   WriteLineEnd(ConsoleOutput);
   EXPECT_EQ(ScreenRow(1), "31000  -5=  +   Ёж  12-62000ab");
-  EXPECT_EQ(device.output, "31000  -5=  +   Ёж  12-62000ab\n");
+  EXPECT_EQ(testing_support::Shown(device), "31000  -5=  +   Ёж  12-62000ab\n");
 }
 
 TEST(EndOfInput, TheLineEditorStopsWithCode100) {

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "console/output.h"
+
 namespace console {
 
 uint16_t PendingIoError;
@@ -36,10 +38,17 @@ constexpr ErrorMapping kErrorTable[] = {
 struct TextFiles {
   FileSystem* files;
   const Charset* nameCharset;
-  bool standardOutputIsConsole;
 };
 
 TextFiles g;
+
+// Where the bytes of a file of `kind` go. Standard output that is not the console's screen is
+// passed on after every operation, like a device, whatever it is.
+Binding BindingOf(FileKind kind, bool standardOutput) {
+  if (kind == FileKind::Console) return Binding::Console;
+  if (standardOutput) return Binding::StandardOutput;
+  return kind == FileKind::CharacterDevice ? Binding::Device : Binding::Disk;
+}
 
 // The name as the file system sees it: in the terminal's encoding, like the name typed.
 const char* SystemPath(const ShortText& name) {
@@ -67,11 +76,21 @@ void FailFileOperation(SystemError systemError) {
   PendingIoInterrupted = systemError == EINTR;
 }
 
+// Shows the console's held output before a file-system call, which may wait (a named pipe, a
+// full standard output): the screen shows what came before it meanwhile. False, with the
+// operation failed as a signal cuts it short, when the break came while the output went out.
+bool ReadyToWait() {
+  if (ShowHeldOutput()) return true;
+  FailFileOperation(EINTR);
+  return false;
+}
+
 // Writes the buffer out whole; a write that stores nothing more fails the operation.
 void WriteOut(TextFile& file) {
   int done = 0;
   while (done < file.fill && PendingIoError == 0) {
     int written = 0;
+    if (!ReadyToWait()) break;
     SystemError error = g.files->Write(file.handle, file.buffer + done, file.fill - done, written);
     if (error != 0) {
       FailFileOperation(error);
@@ -88,33 +107,30 @@ void OpenForOutput(TextFile& file, bool create) {
   if (file.state != FileState::Closed) CloseFile(file);
   file.fill = 0;
   file.position = 0;
-  if (file.name.length == 0) {
-    file.binding = g.standardOutputIsConsole ? Binding::Console : Binding::StandardOutput;
-    file.handle = g.files->StandardOutput();
-    file.state = FileState::OpenForOutput;
-    return;
+  FileHandle handle = g.files->StandardOutput();
+  bool standardOutput = file.name.length == 0;
+  if (!standardOutput) {
+    const char* path = SystemPath(file.name);
+    bool ready = ReadyToWait();
+    SystemError error = !ready   ? EINTR
+                        : create ? g.files->Create(path, handle)
+                                 : g.files->OpenForAppend(path, handle);
+    if (error != 0) {
+      FailFileOperation(error);
+      file.state = FileState::Closed;
+      return;
+    }
   }
-  const char* path = SystemPath(file.name);
-  FileHandle handle = -1;
-  SystemError error = create ? g.files->Create(path, handle) : g.files->OpenForAppend(path, handle);
-  if (error != 0) {
-    FailFileOperation(error);
-    file.state = FileState::Closed;
-    return;
-  }
-  FileKind kind = g.files->KindOf(handle);
-  // The console's own terminal by its name is the console, as standard output there is.
-  file.binding = kind == FileKind::Console           ? Binding::Console
-                 : kind == FileKind::CharacterDevice ? Binding::Device
-                                                     : Binding::Disk;
+  // The console's own terminal is the console, by its name as by standard output there.
+  file.binding = BindingOf(g.files->KindOf(handle), standardOutput);
   file.handle = handle;
   file.state = FileState::OpenForOutput;
 }
 
 }  // namespace
 
-void StartTextFiles(FileSystem& files, const Charset& nameCharset, bool standardOutputIsConsole) {
-  g = {&files, &nameCharset, standardOutputIsConsole};
+void StartTextFiles(FileSystem& files, const Charset& nameCharset) {
+  g = {&files, &nameCharset};
   PendingIoError = 0;
   PendingIoInterrupted = false;
 }
@@ -169,6 +185,7 @@ void CloseFile(TextFile& file) {
   file.state = FileState::Closed;
   // A named file was opened for it; an empty name is standard output, which stays open.
   if (file.name.length == 0) return;
+  ReadyToWait();  // a break that came is the statement's failure; the handle goes all the same
   SystemError error = g.files->Close(file.handle);
   if (error != 0) FailFileOperation(error);
   file.handle = -1;
@@ -195,6 +212,7 @@ void EndFileOperation(TextFile& file) {
 }
 
 void WriteStandardOutput(const uint8_t* bytes, int count) {
+  ShowHeldOutput();
   FileHandle out = g.files->StandardOutput();
   for (int done = 0; done < count;) {
     int written = 0;

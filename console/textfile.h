@@ -76,8 +76,9 @@ struct TextFile {
 };
 
 // Puts the text files on `files`; names are spelt in `nameCharset` (the terminal's, like the
-// name typed), and an empty name binds to the console when standard output shows there.
-void StartTextFiles(FileSystem& files, const Charset& nameCharset, bool standardOutputIsConsole);
+// name typed). Standard output, like any file, is bound to the console when the file system
+// says it is the console's own terminal; elsewhere it gets code page 866 bytes.
+void StartTextFiles(FileSystem& files, const Charset& nameCharset);
 
 // Binds `file` to `name` and leaves it closed with an empty buffer; an empty name means
 // standard output.

@@ -143,14 +143,32 @@ TEST_F(TextFileTest, AFullDeviceFailsTheWriteWith101) {
   PendingIoError = 0;
 }
 
-TEST_F(TextFileTest, AnEmptyNameIsStandardOutputThroughTheConsole) {
-  AssignFile(file, ShortText{});
-  RewriteFile(file);
-  WriteText(file, "to the screen"_cp866);
-  CloseFile(file);
-  EXPECT_EQ(PendingIoError, 0);
-  EXPECT_EQ(device.output, "to the screen");
-  EXPECT_EQ(file.state, FileState::Closed);
+TEST(StandardOutput, AnEmptyNameGoesThroughTheConsoleOnlyWhereStandardOutputIsItsScreen) {
+  struct Case {
+    FileKind kind;  // what standard output is, as the file system tells
+    std::string screen;
+    std::string standardOutput;
+  } cases[] = {
+      {FileKind::Console, "Отчёт", ""},  // in the terminal's encoding, through the console
+      {FileKind::Disk, "", testing_support::Cp866("Отчёт")},             // a pipe or a file
+      {FileKind::CharacterDevice, "", testing_support::Cp866("Отчёт")},  // another terminal
+  };
+  for (const Case& c : cases) {
+    FakeDevice device;
+    testing_support::MemoryFileSystem files;
+    files.standardOutputKind = c.kind;
+    StartConsole(device, OutputStyle::Plain, &files);
+    TextFile file;
+    AssignFile(file, ShortText{});
+    RewriteFile(file);
+    WriteText(file, "Отчёт"_cp866);
+    CloseFile(file);
+    EXPECT_EQ(PendingIoError, 0);
+    EXPECT_EQ(testing_support::Shown(device), c.screen);
+    EXPECT_EQ(files.standardOutput, c.standardOutput);
+    EXPECT_EQ(file.state, FileState::Closed);
+    EXPECT_TRUE(files.files.empty()) << "no file is created";
+  }
 }
 
 TEST_F(TextFileTest, CyrillicNamesReachTheFileSystemInTheTerminalsEncoding) {

@@ -103,6 +103,7 @@ struct FuzzFileSystem final : console::FileSystem {
   std::map<int, FaultKind> faultAt;  // by operation, counted from 1
   int operations = 0;
   std::map<std::string, size_t> shownAtCreate;
+  bool standardOutputIsConsole = false;
 
   // The scheduled fault of this operation, if any: its error number, or -1 for a write that
   // stores nothing.
@@ -140,7 +141,10 @@ struct FuzzFileSystem final : console::FileSystem {
     console::SystemError result = files.Close(handle);
     return error > 0 ? error : result;
   }
-  console::FileKind KindOf(console::FileHandle handle) override { return files.KindOf(handle); }
+  console::FileKind KindOf(console::FileHandle handle) override {
+    if (handle == StandardOutput() && standardOutputIsConsole) return console::FileKind::Console;
+    return files.KindOf(handle);
+  }
   console::FileHandle StandardOutput() override { return files.StandardOutput(); }
 };
 
@@ -229,7 +233,7 @@ void StartProgram(const uint8_t* data, size_t size) {
   files.device = &device;
   size_t at = 0;
   uint8_t options = size > at ? data[at++] : 0;
-  bool standardOutputIsConsole = (options & 1) != 0;
+  files.standardOutputIsConsole = (options & 1) != 0;
   device.keys.chunk = 1 + (options >> 1) % 16;
   int faults = size > at ? data[at++] % 9 : 0;
   for (int i = 0; i < faults && at + 1 < size; ++i, at += 2) {
@@ -250,14 +254,9 @@ void StartProgram(const uint8_t* data, size_t size) {
   dialogue::SaveChoice = 0;
   dialogue::ReportFileName = dialogue::FirstSumLabel = dialogue::SecondSumLabel = {};
   const console::Charset& charset = testing_support::Utf8Charset();
-  console::StartTextFiles(files, charset, standardOutputIsConsole);
-  console::TerminalFacts facts{&device,
-                               console::OutputStyle::Plain,
-                               80,
-                               25,
-                               "UTF-8",
-                               standardOutputIsConsole,
-                               &console::kEcma48Terminal};
+  console::StartTextFiles(files, charset);
+  console::TerminalFacts facts{&device, console::OutputStyle::Plain, 80, 25,
+                               "UTF-8", &console::kEcma48Terminal};
   console::StartConsole(facts, charset);
 }
 

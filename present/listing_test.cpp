@@ -59,7 +59,7 @@ TEST(ShowDigits, ListingsFollowOnTheDigitsRow) {
   ShowDigits(testing_support::TwosComplementOf(0), 0, 0, 1);
   ShowDigits(testing_support::TwosComplementOf(5), 5, 0,
              1);  // 5 + 0 lists under the single-number heading
-  EXPECT_EQ(device.output,
+  EXPECT_EQ(testing_support::Shown(device),
             "  Число    5 в дополнительном коде:\n"
             "00000000000000000000000000000101  Число    0 в дополнительном коде:\n"
             "00000000000000000000000000000000  Число    5 в дополнительном коде:\n"

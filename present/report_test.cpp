@@ -97,7 +97,7 @@ TEST_F(ReportTest, ValueField) {
 TEST_F(ReportTest, AnEmptyNameWritesToStandardOutput) {
   AppendReport(SumOf(1, 2), Text("L"), ShortText{}, 3, 1, 2);
   EXPECT_EQ(console::PendingIoError, 0);
-  EXPECT_EQ(device.output.substr(0, 6), "L1+2=0");
+  EXPECT_EQ(testing_support::Shown(device).substr(0, 6), "L1+2=0");
 }
 
 TEST_F(ReportTest, FailuresStopWithTheirCodes) {

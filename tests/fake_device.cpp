@@ -7,6 +7,7 @@
 namespace testing_support {
 
 int FakeDevice::ReadInput(uint8_t* buffer, int capacity, int /*timeoutMs*/) {
+  calls += 'R';
   if (inputPosition >= input.size() && enterAfterInput && capacity > 0) {
     buffer[0] = '\r';
     return 1;
@@ -19,7 +20,10 @@ int FakeDevice::ReadInput(uint8_t* buffer, int capacity, int /*timeoutMs*/) {
 }
 
 void FakeDevice::WriteOutput(const uint8_t* bytes, int count) {
-  output.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
+  calls += 'W';
+  writes.emplace_back(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
+  output += writes.back();
+  breakPending = breakPending || breakWhileWriting;
 }
 
 void FakeDevice::Release() {
@@ -42,6 +46,7 @@ bool FakeDevice::ResizeSignalled(int& newColumns, int& newRows) {
 }
 
 bool MemoryFileSystem::Fails(console::SystemError& error) {
+  if (calls != nullptr) *calls += 'F';
   error = ++operations == failAt ? failWith : 0;
   return error != 0;
 }
@@ -89,12 +94,41 @@ const console::Charset& Utf8Charset() {
   return charset;
 }
 
+namespace {
+
+// The real file system, with standard output on the fake terminal's screen.
+struct ConsoleStandardOutput final : console::FileSystem {
+  console::FileSystem& real = console::PlatformFileSystem();
+  console::SystemError Create(const char* path, console::FileHandle& handle) override {
+    return real.Create(path, handle);
+  }
+  console::SystemError OpenForAppend(const char* path, console::FileHandle& handle) override {
+    return real.OpenForAppend(path, handle);
+  }
+  console::SystemError Write(console::FileHandle handle, const uint8_t* bytes, int count,
+                             int& written) override {
+    return real.Write(handle, bytes, count, written);
+  }
+  console::SystemError Close(console::FileHandle handle) override { return real.Close(handle); }
+  console::FileKind KindOf(console::FileHandle handle) override {
+    return handle == StandardOutput() ? console::FileKind::Console : real.KindOf(handle);
+  }
+  console::FileHandle StandardOutput() override { return real.StandardOutput(); }
+};
+
+}  // namespace
+
 void StartConsole(FakeDevice& device, console::OutputStyle style, console::FileSystem* files) {
+  static ConsoleStandardOutput onTheConsole;
   device.plain = style == console::OutputStyle::Plain;
-  console::StartTextFiles(files != nullptr ? *files : console::PlatformFileSystem(), Utf8Charset(),
-                          true);
-  console::TerminalFacts facts{&device, style, 80, 25, "UTF-8", true, &console::kEcma48Terminal};
+  console::StartTextFiles(files != nullptr ? *files : onTheConsole, Utf8Charset());
+  console::TerminalFacts facts{&device, style, 80, 25, "UTF-8", &console::kEcma48Terminal};
   console::StartConsole(facts, Utf8Charset());
+}
+
+const std::string& Shown(FakeDevice& device) {
+  console::ShowHeldOutput();
+  return device.output;
 }
 
 std::string ScreenRow(int row) {

@@ -4,8 +4,10 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
+#include "console/output.h"
 #include "console/platform/filesystem.h"
 #include "console/runtime.h"
 #include "console/streams.h"
@@ -20,6 +22,10 @@ struct FakeDevice final : console::Device {
   size_t chunk = 4096;
   bool enterAfterInput = false;  // once the input is used up, Enter for ever
   std::string output;
+  std::vector<std::string> writes;  // the output, write by write
+  // The device's calls in order: R a read, W a write, S the screen shown in the Cells style.
+  std::string calls;
+  bool breakWhileWriting = false;  // the break comes during every write
   bool plain = true;  // the style the console was started in: how a fresh line is written
   bool breakPending = false;
   bool resizePending = false;
@@ -29,6 +35,7 @@ struct FakeDevice final : console::Device {
 
   int ReadInput(uint8_t* buffer, int capacity, int timeoutMs) override;
   void WriteOutput(const uint8_t* bytes, int count) override;
+  void ShowScreen(const console::ScreenModel&) override { calls += 'S'; }
   void DiscardInput() override { inputPosition = input.size(); }
   bool BreakSignalled() override;
   bool ResizeSignalled(int& columns, int& rows) override;
@@ -37,11 +44,13 @@ struct FakeDevice final : console::Device {
 };
 
 // Files in memory, by path; the `failAt`-th operation (counted from 1 over every operation)
-// fails with `failWith`. A path whose folder is not in `folders` is a missing folder.
+// fails with `failWith`. Standard output is of `standardOutputKind` (a pipe's, by default).
 struct MemoryFileSystem final : console::FileSystem {
   std::map<std::string, std::string> files;
   std::map<console::FileHandle, std::string> open;  // handle -> path
   std::string standardOutput;
+  console::FileKind standardOutputKind = console::FileKind::Disk;
+  std::string* calls = nullptr;  // where each operation is noted as F, when given
   int operations = 0;
   int failAt = 0;
   int failWith = 0;
@@ -52,7 +61,9 @@ struct MemoryFileSystem final : console::FileSystem {
   console::SystemError Write(console::FileHandle handle, const uint8_t* bytes, int count,
                              int& written) override;
   console::SystemError Close(console::FileHandle handle) override;
-  console::FileKind KindOf(console::FileHandle) override { return console::FileKind::Disk; }
+  console::FileKind KindOf(console::FileHandle handle) override {
+    return handle == StandardOutput() ? standardOutputKind : console::FileKind::Disk;
+  }
   console::FileHandle StandardOutput() override { return 1; }
 
  private:
@@ -63,9 +74,13 @@ struct MemoryFileSystem final : console::FileSystem {
 const console::Charset& Utf8Charset();
 
 // Starts the console on `device`, 80 by 25, in the UTF-8 encoding, with the text files on
-// the real file system, or on `files` when given.
+// `files` when given, else on the real file system with standard output on the console, as
+// on a terminal.
 void StartConsole(FakeDevice& device, console::OutputStyle style = console::OutputStyle::Plain,
                   console::FileSystem* files = nullptr);
+
+// What `device` shows once the program waits: the console's held output goes out first.
+const std::string& Shown(FakeDevice& device);
 
 // The text of screen row `row` (1-based) as UTF-8, trailing blanks removed.
 std::string ScreenRow(int row);

@@ -160,7 +160,11 @@ PtyRun::~PtyRun() {
 void PtyRun::Pump(int timeoutMs) {
   pollfd fds[2] = {{master_, POLLIN, 0}, {stdoutPipe_, POLLIN, 0}};
   if (poll(fds, stdoutPipe_ >= 0 ? 2 : 1, timeoutMs) <= 0) return;
-  if (fds[0].revents & POLLIN) ReadInto(master_, output_, &terminal_);
+  if (fds[0].revents & POLLIN) {
+    size_t before = output_.size();
+    ReadInto(master_, output_, &terminal_);
+    if (output_.size() > before) ++reads_;
+  }
   if (stdoutPipe_ >= 0 && (fds[1].revents & POLLIN)) ReadInto(stdoutPipe_, stdout_, nullptr);
 }
 

@@ -102,7 +102,10 @@ class PtyRun {
   int RowWith(const std::string& text) const;
 
   const VirtualTerminal& terminal() const { return terminal_; }
-  const std::string& output() const { return output_; }          // every byte sent to the terminal
+  const std::string& output() const { return output_; }  // every byte sent to the terminal
+  // How many reads on this side have brought the terminal's output so far: each wait reads as
+  // soon as there is something, as a quick reader (a remote shell's server) does.
+  int reads() const { return reads_; }
   const std::string& standardOutput() const { return stdout_; }  // when kept apart
   termios modesAtStart;
 
@@ -120,6 +123,7 @@ class PtyRun {
   int stdinPipe_ = -1;
   pid_t pid_ = -1;
   int status_ = -1;
+  int reads_ = 0;
 };
 
 // True when two sets of terminal modes are the same in every flag and control character.

@@ -5,11 +5,14 @@
 //   node web/inline.mjs <page folder> <output file>
 //
 // A file opened from a disk may fetch nothing, not even a module beside it, so every import is
-// turned into a plain definition in one inline module script, and the .wasm into a string.
+// turned into a plain definition in one inline module script, and the .wasm into a string. The
+// module script is minified (its licences kept): the file goes out by e-mail and over slow
+// links, and the folder's page keeps its files as they are.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
+import { minify } from 'terser';
 
 // A module's text as an expression that runs it in a scope of its own and yields its exports
 // as an object ({ name: value }, `default` for the default export). Only the forms of export
@@ -46,6 +49,12 @@ export function withoutComments(text, kind) {
   const lines = (kind === 'css' ? text.replace(/\/\*[^]*?\*\//g, '') : text).split('\n');
   return lines.map((line) => line.trimStart())
     .filter((line) => line !== '' && !line.startsWith('//')).join('\n') + '\n';
+}
+
+// The terminal library's style sheet without its comments, but for the licence that opens it.
+export function libraryStyle(text) {
+  const licence = /^\/\*[^]*?\*\//.exec(text)?.[0] ?? '';
+  return `${licence}\n${text.slice(licence.length).replace(/\/\*[^]*?\*\//g, '')}`;
 }
 
 // The bytes as a JavaScript string literal of one character per byte, each byte plus `shift`
@@ -90,19 +99,26 @@ function compileEarly(program) {
 }
 
 // The page's HTML with its own files written in: style sheets as style elements, the module
-// script as an inline one, the program's bytes before it; the hints that make a server's
+// script as an inline one at the end of the body, the program's bytes before it; the hints that make a server's
 // requests overlap have nothing to fetch here and go.
-export function singlePage(folder) {
+export async function singlePage(folder) {
   const read = (name) => readFileSync(join(folder, name), 'utf8');
   const readOwn = (name, kind) => withoutComments(read(name), kind);
   let html = read('index.html');
   html = html.replace(/^\s*<link rel="(modulepreload|preload)"[^>]*>\n/gm, '');
   html = html.replace(/<link rel="stylesheet" href="([^"]+)">/g,
-                      (_, name) => `<style>\n${name === 'page.css' ? readOwn(name, 'css') : read(name)}</style>`);
-  const script = inlineImports(readOwn('page.js', 'js'), read);
+                      (_, name) => `<style>\n${name === 'page.css' ? readOwn(name, 'css') : libraryStyle(read(name))}</style>`);
+  // The inline scripts lose their comments too; the one that tells why the page's script file
+  // did not load has no file to tell of here.
+  html = html.replace(/\s*<script id="script-failure">[^]*?<\/script>/, '');
+  html = html.replace(/<script>\n([^]*?)<\/script>/g, (_, code) => `<script>\n${withoutComments(code, 'js')}</script>`);
+  const { code: script } = await minify(inlineImports(read('page.js'), read), { module: true });
   const program = readFileSync(join(folder, 'dopkod.wasm'));
-  html = html.replace(/<script type="module" src="page\.js"[^>]*><\/script>/, () =>
-    `<script>\n${compileEarly(program)}</script>\n<script type="module">\n${script}</script>`);
+  // The scripts, most of the file's bytes, go after the page's text, so that a slow link shows
+  // the heading and the word that the program is loading from the file's first kilobytes.
+  html = html.replace(/\s*<script type="module" src="page\.js"[^>]*><\/script>/, '');
+  html = html.replace(/<\/body>/, () =>
+    `<script>\n${compileEarly(program)}</script>\n<script type="module">\n${script}</script>\n</body>`);
   if (/<script type="module" src=|<link rel="stylesheet" href=/.test(html)) {
     throw new Error('index.html refers to a file that was not written in');
   }
@@ -111,5 +127,5 @@ export function singlePage(folder) {
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
   const [folder, output] = process.argv.slice(2);
-  writeFileSync(output, singlePage(folder));
+  writeFileSync(output, await singlePage(folder));
 }

@@ -25,8 +25,28 @@ const kBreakByte = 0x1c;
 
 // ---- Starting: the module compiles while the page sets up ----
 
+// A script runs: the style sheet's own message for a page whose scripts never run stays away.
+document.documentElement.classList.add('scripted');
+
 // Why the program cannot start, in the words the page shows.
 class StartFailure extends Error {}
+
+// Whether the browser refused the program for the site's content security policy, which may
+// forbid compiling WebAssembly.
+let policyRefused = false;
+addEventListener('securitypolicyviolation', () => {
+  policyRefused = true;
+});
+
+function isPolicyRefusal(error) {
+  return policyRefused || /Content.Security.Policy|\bCSP\b|unsafe-eval/i.test(String(error?.message));
+}
+
+const kPolicyFailure =
+  'Программа не запустилась: браузер не дал странице выполнить WebAssembly, потому что это ' +
+  'запрещает политика безопасности сайта (заголовок Content-Security-Policy). Попросите ' +
+  'администратора сайта разрешить странице \'wasm-unsafe-eval\' в script-src, или откройте ' +
+  'файл dopkod.html с диска, без сервера.';
 
 // The module's bytes, fetched beside the page.
 async function programBytes() {
@@ -53,22 +73,34 @@ async function compileProgram() {
                            '(или оно отключено в его настройках). Откройте страницу в ' +
                            'обновлённом браузере.');
   }
-  const compiling = window.embeddedProgram ?? WebAssembly.compile(await programBytes());
+  const embedded = window.embeddedProgram;
   try {
-    return await compiling;
-  } catch {
-    throw new StartFailure('Программа не запустилась: файл dopkod.wasm повреждён, или сервер ' +
-                           'прислал вместо него другой файл. Положите на сервер файл из сборки ' +
-                           'заново и обновите страницу.');
+    return await (embedded ?? WebAssembly.compile(await programBytes()));
+  } catch (error) {
+    if (error instanceof StartFailure) throw error;
+    if (isPolicyRefusal(error)) throw new StartFailure(kPolicyFailure);
+    throw new StartFailure(embedded
+      ? 'Программа не запустилась: файл страницы повреждён. Возьмите файл dopkod.html из ' +
+        'сборки заново и откройте его.'
+      : 'Программа не запустилась: файл dopkod.wasm повреждён, или сервер прислал вместо ' +
+        'него другой файл. Положите на сервер файл из сборки заново и обновите страницу.');
   }
 }
 
 const compiled = compileProgram();
 compiled.catch(() => {});  // told once the page is set up
 
+// Shows, where the screen would be, why the program could not start and what to do (the page's
+// inline script shows its own failures the same way: the style sheet swaps the screen for it).
+function showStartFailure(text) {
+  document.getElementById('start-failure').textContent = text;
+  document.documentElement.classList.add('failed');
+}
+
 // What the page remembers between visits, in the browser's local storage.
 const kReaderModeSetting = 'dopkod.readerMode';
 const kSteadySetting = 'dopkod.steady';
+const kWholeScreenSetting = 'dopkod.wholeScreen';
 
 function remembered(name) {
   try {
@@ -88,21 +120,25 @@ function remember(name, on) {
 
 const readerSwitch = document.getElementById('reader-mode');
 const steadySwitch = document.getElementById('steady');
+const wholeScreenSwitch = document.getElementById('whole-screen');
 const reducedMotion = matchMedia('(prefers-reduced-motion: reduce)');
 readerSwitch.checked = remembered(kReaderModeSetting);
 steadySwitch.checked = remembered(kSteadySetting);
+wholeScreenSwitch.checked = remembered(kWholeScreenSetting);
 
 Terminal.strings.promptLabel = 'Ввод для программы';
 Terminal.strings.tooMuchOutput =
   'Слишком много текста, чтобы прочесть его сразу: читайте строки экрана по одной';
 
 // The font is the user's own size (1rem in CSS pixels): zoom and the browser's font size
-// enlarge the screen, which keeps its 80 by 25 cells.
+// enlarge the screen, which keeps its 80 by 25 cells (fitScreen makes it smaller only where
+// the window is too narrow for half the screen, or for all of it in the whole-screen mode).
+const userFontSize = parseFloat(getComputedStyle(document.documentElement).fontSize) || 16;
 const term = new Terminal({
   cols: 80,
   rows: 25,
   scrollback: 0,
-  fontSize: parseFloat(getComputedStyle(document.documentElement).fontSize) || 16,
+  fontSize: userFontSize,
   fontFamily: 'monospace',
   theme: { ...kPalette, foreground: kPalette.white, background: kPalette.black,
            cursor: kPalette.white },
@@ -115,18 +151,54 @@ const term = new Terminal({
 window.term = term;
 
 const encoder = new TextEncoder();
-let keys = [];        // key bytes typed and not yet read by the program
+// Key bytes typed and not yet read by the program: chunks as they came, the first read from
+// `typedAt` on. A paste of any length is one chunk, never spread into an argument list.
+let typed = [];
+let typedAt = 0;
 let keyWaiter = null;  // resolves the program's pending read, if any
 let running = false;
 // What the program writes before the terminal opens: its first screen, kept to be taken in
 // at once (null once the terminal is open).
 let firstScreen = [];
+// A read of keys typed already is answered at once; but after reads without a pause for this
+// long, one waits for a task of its own, so that the page draws and answers while a long
+// paste goes in.
+const kYieldAfterMs = 8;
+let lastYield = 0;
 
 // The keys as a terminal sends them, to the program's reads.
 function typeKeys(bytes) {
   if (!running || bytes.length === 0) return;
-  keys.push(...bytes);
+  typed.push(bytes);
+  noteScreenBeforeOutput();
   if (keyWaiter) keyWaiter();
+}
+
+function dropTypedKeys() {
+  typed = [];
+  typedAt = 0;
+}
+
+// Takes at most `capacity` of the typed bytes, in order.
+function takeTyped(capacity) {
+  const taken = new Uint8Array(Math.min(capacity, typedLength()));
+  let filled = 0;
+  while (filled < taken.length) {
+    const chunk = typed[0];
+    const count = Math.min(chunk.length - typedAt, taken.length - filled);
+    taken.set(chunk.subarray(typedAt, typedAt + count), filled);
+    filled += count;
+    typedAt += count;
+    if (typedAt === chunk.length) {
+      typed.shift();
+      typedAt = 0;
+    }
+  }
+  return taken;
+}
+
+function typedLength() {
+  return typed.reduce((length, chunk) => length + chunk.length, -typedAt);
 }
 
 // What the program's device and file system import.
@@ -139,9 +211,16 @@ const page = {
       const take = () => {
         keyWaiter = null;
         if (timer !== null) clearTimeout(timer);
-        resolve(Uint8Array.from(keys.splice(0, capacity)));
+        resolve(takeTyped(capacity));
       };
-      if (keys.length > 0) return take();
+      if (typed.length > 0) {
+        if (performance.now() - lastYield < kYieldAfterMs) return take();
+        return setTimeout(() => {
+          lastYield = performance.now();
+          take();
+        }, 0);
+      }
+      lastYield = performance.now();
       keyWaiter = take;
       if (timeoutMs >= 0) timer = setTimeout(take, timeoutMs);
     });
@@ -153,7 +232,7 @@ const page = {
   },
   // Forgets the keys typed and not yet read.
   dropKeys() {
-    keys = [];
+    dropTypedKeys();
   },
   // Whether a screen reader reads the screen aloud.
   readerMode() {
@@ -161,6 +240,7 @@ const page = {
   },
   // Creates the file `name` or empties it, and opens it; the open file's number.
   createFile(name) {
+    forgetDeleted();
     return openFolderFile(name, new Uint8Array(0));
   },
   // Opens the existing file `name` to write at its end; its number, or -1 when there is none.
@@ -172,28 +252,47 @@ const page = {
   appendToFile(number, bytes) {
     openFiles.get(number)?.parts.push(bytes);
   },
-  // Closes the open file `number`: a promise of 0 once the browser's storage holds it, 1
-  // when the storage is full, 2 when it failed otherwise, 3 when the file was not open.
+  // Closes the open file `number`, which the page then holds whole: a promise, kept once the
+  // page has tried to keep the file in the browser's storage too, of whether it was open.
   closeFile(number) {
     return closeFile(number);
   },
 };
 
-// ---- The program's folder: its files kept in the browser's storage ----
-// Every file the program writes stays, across runs, reloads and tabs, until it is deleted
-// here: the browser's quota for the page is the only bound. The files are read from the
-// storage before the program starts, so that its reads of the folder can be answered at once.
+// ---- The program's folder: its files held by the page, and kept in the browser's storage ----
+// A closed file is the page's at once, listed and downloadable for this visit: the program's
+// write never fails for want of storage. Keeping it in the browser's storage (IndexedDB) is a
+// second step, so that it outlives the page, across runs, reloads and tabs, until deleted
+// here; where the storage refuses it (full, cleared, none in this window), the file stays
+// listed, marked as not kept, with why and what to do. The stored files are read before the
+// program starts, so that its reads of the folder can be answered at once.
 
-const kStored = 0;
-const kStorageFull = 1;
-const kStorageFailed = 2;
-const kNotOpen = 3;
+// Why a file is not kept in the browser's storage, as its line in the list says it.
+const kNotKept = {
+  full: 'Не сохранён в браузере: его хранилище для этой страницы заполнено. Скачайте отчёт, ' +
+        'пока страница открыта, или удалите ненужные отчёты: тогда он сохранится.',
+  cleared: 'Не сохранён в браузере: данные этого сайта в браузере очищены. Скачайте отчёт, ' +
+           'пока страница открыта.',
+  none: 'Не сохранён: браузер не даёт этой странице хранилища (так бывает в приватном окне). ' +
+        'Скачайте отчёт, пока страница открыта.',
+  failed: 'Не сохранён в браузере: хранилище не приняло его. Скачайте отчёт, пока страница ' +
+          'открыта.',
+};
 
-const folder = new Map();     // name -> { bytes, saved (ms since 1970) }
-const writtenHere = new Set();  // names this tab has written since it read the storage
+// How long the program's close waits for the storage's answer; a storage that does not answer
+// keeps the file later, or never, as the list then says.
+const kKeepWaitMs = 3000;
+
+// name -> { bytes, saved (ms since 1970), kept (the storage holds these bytes), why (a key of
+// kNotKept once keeping failed) }
+const folder = new Map();
+// Files deleted here, to bring back until the next report or the page's end: name -> file.
+const deleted = new Map();
 const openFiles = new Map();  // number -> { name, parts }
 let nextFileNumber = 0;
-let storageFull = false;      // the last store was refused for want of room
+// The browser's answer to the page's wish that it never evict the files: null until asked.
+let persistence = null;
+let noStorage = false;  // the browser gives the page no storage at all
 const changes = 'BroadcastChannel' in window ? new BroadcastChannel('dopkod-files') : null;
 
 // The bytes of the parts, end to end.
@@ -207,16 +306,20 @@ function joinedBytes(parts) {
   return joined;
 }
 
+function folderFile(bytes) {
+  return { bytes, saved: Date.now(), kept: false, why: null };
+}
+
 function openFolderFile(name, bytes) {
   const number = nextFileNumber++;
-  writtenHere.add(name);
-  folder.set(name, { bytes, saved: Date.now() });
+  folder.set(name, folderFile(bytes));
   openFiles.set(number, { name, parts: [bytes] });
   return number;
 }
 
-// The IndexedDB database, opened once; null where the browser gives the page none. It opens
-// while the program starts: the program's first use of its folder comes after lines typed.
+// The IndexedDB database, opened while the program starts (its first use of the folder comes
+// after lines typed), and again after the browser closed it; null where the browser gives the
+// page none.
 let database = null;
 
 function openDatabase() {
@@ -228,9 +331,22 @@ function openDatabase() {
       return resolve(null);
     }
     request.onupgradeneeded = () => request.result.createObjectStore('files');
-    request.onsuccess = () => resolve(request.result);
+    request.onsuccess = () => {
+      request.result.onclose = storageCleared;
+      resolve(request.result);
+    };
     request.onerror = () => resolve(null);
   });
+}
+
+// The browser closed the database under the page (its site data was cleared): what it held is
+// gone, and the page's copies are all that is left.
+function storageCleared() {
+  database = null;
+  for (const file of folder.values()) {
+    if (file.kept) Object.assign(file, { kept: false, why: 'cleared' });
+  }
+  showFolder();
 }
 
 // Runs `work` on the files' store; resolves when the transaction is done, rejects with its
@@ -244,50 +360,115 @@ function inStore(mode, work) {
   });
 }
 
-// Reads the stored files into the folder; a file this run has written already stays as it is.
+// Runs `work` on the store, opening the database again where the browser has closed it.
+async function withStore(mode, work) {
+  for (let attempt = 0; ; ++attempt) {
+    database ??= await openDatabase();
+    noStorage = !database;
+    if (noStorage) throw new DOMException('no storage', 'NoStorage');
+    try {
+      return await inStore(mode, work);
+    } catch (error) {
+      if (error.name !== 'InvalidStateError' || attempt > 0) throw error;
+      database = null;
+    }
+  }
+}
+
+// Reads the stored files into the folder. A file the page holds and has not kept stays as it
+// is; a kept one that the storage no longer has was deleted in another tab.
 async function readFolder() {
   if (!database) return;
   const records = await inStore('readonly', (store) => store.getAll());
   const stored = new Set(records.map((record) => record.name));
-  for (const name of folder.keys()) if (!stored.has(name) && !writtenHere.has(name)) folder.delete(name);
+  for (const [name, file] of folder) if (file.kept && !stored.has(name)) folder.delete(name);
   for (const { name, bytes, saved } of records) {
-    if (!writtenHere.has(name)) folder.set(name, { bytes, saved });
+    if (folder.get(name)?.kept === false) continue;
+    folder.set(name, { bytes, saved, kept: true, why: null });
   }
+}
+
+// Keeps the folder's file in the browser's storage, or notes why it could not.
+async function keepFile(name, file) {
+  try {
+    await withStore('readwrite', (store) => store.put({ name, bytes: file.bytes, saved: file.saved }, name));
+    Object.assign(file, { kept: true, why: null });
+    changes?.postMessage('stored');
+    askToPersist();
+  } catch (error) {
+    const why = error.name === 'QuotaExceededError' ? 'full'
+      : error.name === 'NoStorage' ? 'none' : 'failed';
+    Object.assign(file, { kept: false, why });
+  }
+  showFolder();
+}
+
+// The first time a file is kept: asks the browser to keep the page's storage for good, not
+// only while it has room to spare; its refusal is told under the list.
+async function askToPersist() {
+  if (persistence !== null) return;
+  persistence = 'asking';
+  try {
+    persistence = (await navigator.storage.persisted()) || (await navigator.storage.persist())
+      ? 'granted' : 'refused';
+  } catch {
+    persistence = 'refused';
+  }
+  showFolder();
+}
+
+// Files not kept for want of room, kept now that a deletion has made some.
+function keepRefusedFiles() {
+  for (const [name, file] of folder) if (file.why === 'full') keepFile(name, file);
+}
+
+function waitAtMost(ms, promise) {
+  return Promise.race([promise, new Promise((resolve) => setTimeout(resolve, ms))]);
 }
 
 async function closeFile(number) {
-  const file = openFiles.get(number);
-  if (!file) return kNotOpen;
+  const open = openFiles.get(number);
+  if (!open) return false;
   openFiles.delete(number);
   await folderRead;
-  const bytes = joinedBytes(file.parts);
-  const record = { name: file.name, bytes, saved: Date.now() };
-  folder.set(file.name, { bytes, saved: record.saved });
-  let result = kStored;
-  if (database) {
-    try {
-      await inStore('readwrite', (store) => store.put(record, record.name));
-    } catch (error) {
-      result = error.name === 'QuotaExceededError' ? kStorageFull : kStorageFailed;
-    }
-  }
-  storageFull = result === kStorageFull;
+  const file = folderFile(joinedBytes(open.parts));
+  folder.set(open.name, file);
   showFolder();
-  if (result === kStored) changes?.postMessage('stored');
-  return result;
+  await waitAtMost(kKeepWaitMs, keepFile(open.name, file));
+  return true;
 }
 
 async function deleteFile(name) {
+  const file = folder.get(name);
   folder.delete(name);
-  if (database) await inStore('readwrite', (store) => store.delete(name)).catch(() => {});
-  storageFull = false;
+  deleted.set(name, file);
   showFolder();
-  changes?.postMessage('deleted');
+  if (file.kept) {
+    await withStore('readwrite', (store) => store.delete(name)).catch(() => {});
+    changes?.postMessage('deleted');
+  }
+  keepRefusedFiles();
+}
+
+// Brings a deleted file back, unless the folder has a file of that name again.
+async function undeleteFile(name) {
+  const file = deleted.get(name);
+  deleted.delete(name);
+  if (folder.has(name)) return showFolder();
+  folder.set(name, file);
+  showFolder();
+  if (file.kept) await keepFile(name, file);
+}
+
+// A new report is under way: the deletions before it are for good.
+function forgetDeleted() {
+  if (deleted.size === 0) return;
+  deleted.clear();
+  showFolder();
 }
 
 // Another tab of the page changed the folder: its files are read again.
 changes?.addEventListener('message', async () => {
-  writtenHere.clear();
   await readFolder().catch(() => {});
   showFolder();
 });
@@ -299,46 +480,75 @@ const noReports = document.getElementById('no-reports');
 const storageNote = document.getElementById('storage-note');
 let downloadUrls = [];
 
+// The name a download gets: the page's folder has no folders, so a "/" or "\" in a file's
+// name is part of it, and the download's name has "_" for them.
+function downloadName(name) {
+  return name.replace(/[/\\]/g, '_');
+}
+
 function showFolder() {
   for (const url of downloadUrls) URL.revokeObjectURL(url);
   downloadUrls = [];
-  const files = [...folder.entries()].sort((a, b) => a[1].saved - b[1].saved);
-  fileList.replaceChildren(...files.map(([name, { bytes }]) => fileItem(name, bytes)));
+  const files = [...folder.entries(), ...deleted.entries()].sort((a, b) => a[1].saved - b[1].saved);
+  fileList.replaceChildren(...files.map(([name, file]) =>
+    folder.get(name) === file ? fileItem(name, file) : deletedItem(name)));
   noReports.hidden = files.length > 0;
-  storageNote.textContent = storageFull
-    ? 'Хранилище браузера для этой страницы заполнено, и файл в него не поместился. ' +
-      'Удалите ненужные отчёты кнопками «Удалить» или освободите место в настройках ' +
-      'браузера (данные сайтов), затем начните заново.'
-    : database ? ''
-    : 'Браузер не даёт этой странице хранилища (так бывает в приватном окне): отчёты ' +
-      'пропадут, когда страница закроется. Скачайте нужные.';
+  storageNote.textContent = noStorage
+    ? 'Браузер не даёт этой странице хранилища (так бывает в приватном окне): отчёты ' +
+      'пропадут, когда страница закроется. Скачайте нужные.'
+    : persistence === 'refused'
+    ? 'Браузер не обещал хранить отчёты всегда: он может удалить их, когда ему не хватит ' +
+      'места, а в приватном окне они пропадут, когда окно закроется. Скачайте нужные.'
+    : '';
   storageNote.hidden = storageNote.textContent === '';
 }
 
-function fileItem(name, bytes) {
+function fileItem(name, { bytes, why }) {
   const item = document.createElement('li');
   const link = document.createElement('a');
   const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
   downloadUrls.push(url);
   link.href = url;
-  link.download = name;
+  link.download = downloadName(name);
+  link.dataset.name = name;
   link.dataset.size = String(bytes.length);
   link.textContent = `${name} (${bytes.length} байт)`;
   link.addEventListener('click', () => term.focus());
-  const remove = document.createElement('button');
-  remove.type = 'button';
-  remove.textContent = 'Удалить';
-  remove.setAttribute('aria-label', `Удалить ${name}`);
-  remove.addEventListener('click', async () => {
-    const next = item.nextElementSibling ?? item.previousElementSibling;
-    const nextName = next?.querySelector('a').download;
-    await deleteFile(name);
-    const again = [...fileList.querySelectorAll('a')].find((a) => a.download === nextName);
-    if (again) again.parentElement.querySelector('button').focus();
+  item.append(link, itemButton('Удалить', name, deleteFile));
+  if (why) {
+    const note = document.createElement('p');
+    note.className = 'not-kept';
+    note.textContent = kNotKept[why];
+    item.append(note);
+  }
+  return item;
+}
+
+// A deleted file's place in the list, with the way back.
+function deletedItem(name) {
+  const item = document.createElement('li');
+  item.className = 'deleted';
+  const text = document.createElement('span');
+  text.textContent = `${name}: удалён`;
+  item.append(text, itemButton('Вернуть', name, undeleteFile));
+  return item;
+}
+
+// A file's button, named for what it does to the file. The focus stays on the file's place:
+// once `act` is done, on its other button.
+function itemButton(verb, name, act) {
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.textContent = verb;
+  button.setAttribute('aria-label', `${verb} ${name}`);
+  button.addEventListener('click', async () => {
+    await act(name);
+    const label = `${folder.has(name) ? 'Удалить' : 'Вернуть'} ${name}`;
+    const next = [...fileList.querySelectorAll('button')].find((b) => b.getAttribute('aria-label') === label);
+    if (next) next.focus();
     else term.focus();
   });
-  item.append(link, remove);
-  return item;
+  return button;
 }
 
 // Brings the last saved report and the ending into view, where the window is too small for
@@ -354,19 +564,30 @@ function showReportsInView() {
 // where the page is steady.
 
 let blinkCovers = [];
-let blinkUpdateQueued = false;
 let blinkRunsKey = '';
 
-// After each write, which reaches the terminal only once it is open (the first screen waits).
-function afterWrite() {
-  followCursor();
-  scheduleBlinkUpdate();
+// Runs `work` in the next frame, once however often it is asked for before then.
+const workForNextFrame = new Set();
+
+function inNextFrame(work) {
+  if (workForNextFrame.has(work)) return;
+  workForNextFrame.add(work);
+  requestAnimationFrame(() => {
+    workForNextFrame.delete(work);
+    work();
+  });
 }
 
-function scheduleBlinkUpdate() {
-  if (blinkUpdateQueued) return;
-  blinkUpdateQueued = true;
-  requestAnimationFrame(updateBlinkCovers);
+// After each write, which reaches the terminal only once it is open (the first screen waits),
+// in the frame that the terminal draws it in: the blinking cells' covers and the box's
+// scroll, so that the page is laid out once for both.
+function afterWrite() {
+  inNextFrame(showWritten);
+}
+
+function showWritten() {
+  updateBlinkCovers();
+  followCursor();
 }
 
 function cellBackground(cell) {
@@ -399,7 +620,6 @@ function blinkRuns() {
 }
 
 function updateBlinkCovers() {
-  blinkUpdateQueued = false;
   const runs = blinkRuns();
   const key = JSON.stringify(runs);
   if (key === blinkRunsKey) return;
@@ -438,33 +658,158 @@ steadySwitch.addEventListener('change', () => {
 });
 reducedMotion.addEventListener('change', showMotion);
 
-// ---- The screen's box: where the window is narrower than the screen, it scrolls ----
+// ---- The screen's box: in the window, following the cursor ----
+// The box is no taller than the part of the window in sight (the visual viewport, which a
+// phone's keyboard makes shorter), less the touch keys below it, and scrolls both ways. After
+// each write it shows the cursor's cell and as much as fits of what the program wrote since
+// the last key, and the page scrolls so that the box and its keys are in the window. The font
+// is the user's, smaller only where the window is narrower than half the screen (the
+// demonstrations' decimal results and the cursor at the closing prompt lie in one half), or in
+// the whole-screen mode than all of it.
 
 const screenBox = document.getElementById('screen-box');
+const desk = document.querySelector('.desk');
+const touchKeys = document.getElementById('touch-keys');
+const pageMain = document.querySelector('main');
+const kColumnsInView = 40;
+// The screen's padding in the box, and the gap above the touch keys, in CSS pixels.
+const kScreenPadding = 8;
+const kKeysGap = 8;
+let rowsBeforeOutput = null;  // the screen's rows when a key was last typed
 
-// Scrolls the box so that the cursor's cell is in view.
-function followCursor() {
-  if (screenBox.scrollWidth <= screenBox.clientWidth &&
-      screenBox.scrollHeight <= screenBox.clientHeight) return;
-  const box = screenBox.getBoundingClientRect();
-  const area = screen.querySelector('.xterm-screen').getBoundingClientRect();
-  const width = area.width / term.cols;
-  const height = area.height / term.rows;
+function screenRowTexts() {
   const buffer = term.buffer.active;
-  const x = area.left - box.left + screenBox.scrollLeft + buffer.cursorX * width;
-  const y = area.top - box.top + screenBox.scrollTop + buffer.cursorY * height;
-  const margin = 4 * width;
-  if (x < screenBox.scrollLeft + margin) {
-    screenBox.scrollLeft = Math.max(0, x - margin);
-  } else if (x + width > screenBox.scrollLeft + screenBox.clientWidth - margin) {
-    screenBox.scrollLeft = x + width - screenBox.clientWidth + margin;
-  }
-  if (y < screenBox.scrollTop) {
-    screenBox.scrollTop = y;
-  } else if (y + height > screenBox.scrollTop + screenBox.clientHeight) {
-    screenBox.scrollTop = y + height - screenBox.clientHeight;
-  }
+  return Array.from({ length: term.rows }, (_, y) =>
+    buffer.getLine(buffer.baseY + y)?.translateToString(true) ?? '');
 }
+
+function noteScreenBeforeOutput() {
+  rowsBeforeOutput = screenRowTexts();
+}
+
+// The rows and columns that hold text written since the last key, or null.
+function writtenSpan() {
+  let span = null;
+  screenRowTexts().forEach((text, y) => {
+    const start = text.search(/\S/);
+    if (start < 0 || text === rowsBeforeOutput?.[y]) return;
+    span ??= { top: y, bottom: y, left: start, right: text.length - 1 };
+    span.bottom = y;
+    span.left = Math.min(span.left, start);
+    span.right = Math.max(span.right, text.length - 1);
+  });
+  return span;
+}
+
+// The size of a cell and where the cells begin inside the box's scrolled content.
+function cellGeometry() {
+  const area = screen.querySelector('.xterm-screen').getBoundingClientRect();
+  const box = screenBox.getBoundingClientRect();
+  return {
+    width: area.width / term.cols,
+    height: area.height / term.rows,
+    left: area.left - box.left - screenBox.clientLeft + screenBox.scrollLeft,
+    top: area.top - box.top - screenBox.clientTop + screenBox.scrollTop,
+  };
+}
+
+// The first cell to show along one axis, `room` cells fitting: the cursor's cell with `margin`
+// cells beside it first, then the end of the span written, then its start; of those places,
+// the nearest to `current`.
+function firstInView(current, room, cursor, margin, start, end) {
+  let from = cursor + 1 + margin - room;
+  let to = cursor - margin;
+  if (from > to) return cursor - (room - 1) / 2;
+  if (end !== undefined) {
+    from = Math.min(Math.max(end + 1 - room, from), to);
+    to = Math.max(Math.min(start, to), from);
+  }
+  return Math.min(Math.max(current, from), to);
+}
+
+// Scrolls the box to the cursor and what was just written, then the page to the box.
+function followCursor() {
+  if (!term.element) return;
+  const cell = cellGeometry();
+  const buffer = term.buffer.active;
+  const span = writtenSpan();
+  const column = firstInView((screenBox.scrollLeft - cell.left) / cell.width,
+                             (screenBox.clientWidth - cell.left) / cell.width,
+                             buffer.cursorX, 2, span?.left, span?.right);
+  const row = firstInView((screenBox.scrollTop - cell.top) / cell.height,
+                          (screenBox.clientHeight - cell.top) / cell.height,
+                          buffer.cursorY, 0, span?.top, span?.bottom);
+  screenBox.scrollLeft = column <= 0 ? 0 : cell.left + column * cell.width;
+  screenBox.scrollTop = row <= 0 ? 0 : cell.top + row * cell.height;
+  bringIntoWindow(cell);
+}
+
+// The part of the window in sight, top and bottom, as the page's elements measure it.
+function windowInSight() {
+  const view = window.visualViewport;
+  const top = view ? view.offsetTop : 0;
+  return { top, bottom: top + (view ? view.height : innerHeight) };
+}
+
+// Scrolls the page as little as brings the box and its keys into sight, or where they do not
+// fit, the cursor's cell.
+function bringIntoWindow(cell) {
+  const sight = windowInSight();
+  let target = desk.getBoundingClientRect();
+  if (target.height > sight.bottom - sight.top) {
+    const box = screenBox.getBoundingClientRect();
+    const top = box.top + screenBox.clientTop + cell.top - screenBox.scrollTop +
+      term.buffer.active.cursorY * cell.height;
+    target = { top, bottom: top + cell.height };
+  }
+  let shift = 0;
+  if (target.bottom > sight.bottom) shift = target.bottom - sight.bottom;
+  if (target.top - shift < sight.top) shift = target.top - sight.top;
+  if (Math.abs(shift) >= 1) window.scrollBy(0, shift);
+}
+
+// A cell's width and height per pixel of font size, as the terminal shows them (before it
+// opens, a monospace font's usual measures).
+function cellPerFontPixel() {
+  if (!term.element) return { width: 0.6, height: 1.2 };
+  const { width, height } = cellGeometry();
+  const size = term.options.fontSize;
+  return { width: width / size, height: height / size };
+}
+
+// Sizes the box to the window in sight and the font to the columns that must fit, then
+// follows the cursor again.
+function fitScreen() {
+  const view = window.visualViewport;
+  const sightHeight = view ? view.height * view.scale : innerHeight;
+  const keys = touchKeys.offsetHeight > 0 ? touchKeys.offsetHeight + kKeysGap : 0;
+  const room = Math.max(sightHeight - keys - 2, 4 * userFontSize);
+  screenBox.style.maxHeight = `${room}px`;
+  const style = getComputedStyle(pageMain);
+  const width = pageMain.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+  const whole = wholeScreenSwitch.checked;
+  for (let attempt = 0; attempt < 3; ++attempt) {
+    const cell = cellPerFontPixel();
+    let size = Math.min(userFontSize,
+                        (width - kScreenPadding) / ((whole ? term.cols : kColumnsInView) * cell.width));
+    if (whole) size = Math.min(size, (room - kScreenPadding) / (term.rows * cell.height));
+    size = Math.floor(size * 4) / 4;
+    if (size === term.options.fontSize) break;
+    term.options.fontSize = size;
+  }
+  followCursor();
+}
+
+function queueFit() {
+  inNextFrame(fitScreen);
+}
+
+addEventListener('resize', queueFit);
+window.visualViewport?.addEventListener('resize', queueFit);
+wholeScreenSwitch.addEventListener('change', () => {
+  remember(kWholeScreenSetting, wholeScreenSwitch.checked);
+  fitScreen();
+});
 
 // ---- Keys ----
 
@@ -473,6 +818,12 @@ function followCursor() {
 function isCopyKey(event) {
   if (!event.ctrlKey || event.altKey || event.metaKey) return false;
   return event.code === 'KeyC' || event.key === 'Insert';
+}
+
+// Whether the key pastes as it does elsewhere: Ctrl+V, with Shift too (Shift+Insert and the
+// context menu paste already).
+function isPasteKey(event) {
+  return event.ctrlKey && !event.altKey && !event.metaKey && event.code === 'KeyV';
 }
 
 function copySelection() {
@@ -488,9 +839,10 @@ term.onData((data) => typeKeys(encoder.encode(data)));
 // Ctrl-Break (Ctrl with Pause/Break) is the break, as Ctrl-\ is; Tab leaves the terminal, so
 // that the keyboard alone reaches the page's controls (the program ignores Tab in its lines).
 // With text selected the copying keys copy it and do not reach the program; with nothing
-// selected Ctrl+C is the program's key.
+// selected Ctrl+C is the program's key. The pasting keys are left to the browser, whose paste
+// the terminal types.
 term.attachCustomKeyEventHandler((event) => {
-  if (event.key === 'Tab') return false;
+  if (event.key === 'Tab' || isPasteKey(event)) return false;
   if (isCopyKey(event) && term.hasSelection()) {
     if (event.type === 'keydown') copySelection();
     event.preventDefault();
@@ -498,7 +850,7 @@ term.attachCustomKeyEventHandler((event) => {
   }
   const isBreak = event.key === 'Cancel' || (event.ctrlKey && event.code === 'Pause');
   if (!isBreak) return true;
-  if (event.type === 'keydown') typeKeys([kBreakByte]);
+  if (event.type === 'keydown') typeKeys(Uint8Array.of(kBreakByte));
   event.preventDefault();
   return false;
 });
@@ -509,12 +861,29 @@ if (navigator.maxTouchPoints > 0 || 'ontouchstart' in window) {
 for (const button of document.querySelectorAll('#touch-keys button')) {
   // Keeps the focus (and a phone's on-screen keyboard) where it was.
   button.addEventListener('mousedown', (event) => event.preventDefault());
-  button.addEventListener('click', () => typeKeys(kTouchKeys[button.dataset.key]));
+  button.addEventListener('click', () => typeKeys(Uint8Array.from(kTouchKeys[button.dataset.key])));
+}
+
+// ---- Screen readers ----
+// The reader mode's switch comes before the screen; while it is off, the terminal's input
+// tells where it is. Turned on, it reads out what the screen shows already, so that the
+// prompt is heard without a search.
+
+const readerHint = document.getElementById('reader-hint');
+const readerNews = document.getElementById('reader-news');
+
+function showReaderMode() {
+  term.options.screenReaderMode = readerSwitch.checked;
+  if (!term.textarea) return;
+  if (readerSwitch.checked) term.textarea.removeAttribute('aria-describedby');
+  else term.textarea.setAttribute('aria-describedby', readerHint.id);
 }
 
 readerSwitch.addEventListener('change', () => {
   remember(kReaderModeSetting, readerSwitch.checked);
-  term.options.screenReaderMode = readerSwitch.checked;
+  showReaderMode();
+  readerNews.textContent = readerSwitch.checked
+    ? screenRowTexts().filter((row) => row.trim() !== '').join('\n') : '';
 });
 
 // ---- The run ----
@@ -522,22 +891,45 @@ readerSwitch.addEventListener('change', () => {
 const screen = document.getElementById('screen');
 const ending = document.getElementById('ending');
 const endingText = document.getElementById('ending-text');
+const endingWhy = document.getElementById('ending-why');
 const restart = document.getElementById('restart');
 
+// What each way the program can end on the page means to a learner, and what to do.
+const kEndings = {
+  0: ['Программа завершена (код 0).', ''],
+  2: ['Программа остановлена ошибкой выполнения (код 2).',
+      'Файл отчёта пропал, пока программа дописывала его: его удалили, может быть, в другой ' +
+      'вкладке. Начните заново и сохраните отчёт ещё раз.'],
+  3: ['Программа остановлена ошибкой выполнения (код 3).',
+      'Такого файла не может быть: имя слишком длинное. Начните заново и введите имя ' +
+      'покороче, например otchet.txt.'],
+  5: ['Программа остановлена ошибкой выполнения (код 5).',
+      'В файл с таким именем писать нельзя: «.» и «..» означают папку, а не файл. Начните ' +
+      'заново и введите другое имя, например otchet.txt.'],
+  101: ['Программа остановлена ошибкой выполнения (код 101).',
+        'Файл не поместился: места для него не хватило. Скачайте нужные отчёты, удалите ' +
+        'лишние и начните заново.'],
+  106: ['Программа остановлена ошибкой выполнения (код 106).',
+        'Число записано с ошибкой: в нём есть знак, которого не бывает в целом числе (буква, ' +
+        'точка, запятая), или оно слишком велико. Начните заново и введите целые числа ' +
+        'цифрами, через пробел, например 5 7.'],
+  162: ['Программа остановлена ошибкой выполнения (код 162).',
+        'Браузер не смог записать файл. Скачайте нужные отчёты и начните заново; если ошибка ' +
+        'повторится, обновите страницу.'],
+  255: ['Программа прервана клавишами Ctrl-Break (код 255).',
+        'Так её останавливают Ctrl-Break и Ctrl-\\. Чтобы продолжить, начните заново.'],
+};
+
 function describeEnd(status) {
-  if (status === 0) return 'Программа завершена (код 0).';
-  if (status === 255) return 'Программа прервана клавишами Ctrl-Break (код 255).';
-  if (status === 101 && storageFull) {
-    return 'Программа остановлена: хранилище браузера заполнено (код 101).';
-  }
-  return `Программа остановлена ошибкой выполнения (код ${status}).`;
+  return kEndings[status] ?? [`Программа остановлена ошибкой выполнения (код ${status}).`,
+                              'Начните заново.'];
 }
 
 function showEnd(status) {
   running = false;
-  keys = [];
+  dropTypedKeys();
   ending.dataset.status = String(status);
-  endingText.textContent = describeEnd(status);
+  [endingText.textContent, endingWhy.textContent] = describeEnd(status);
   showMotion();
   showReportsInView();
   restart.focus({ preventScroll: true });
@@ -552,9 +944,11 @@ async function startProgram() {
   starting = true;
   delete ending.dataset.status;
   endingText.textContent = 'Программа работает.';
+  endingWhy.textContent = '';
   clearBlinkCovers();
   if (term.element) term.reset();  // a terminal not yet opened is fresh
-  keys = [];
+  dropTypedKeys();
+  rowsBeforeOutput = null;
   running = true;
   showMotion();
   term.focus();
@@ -570,15 +964,6 @@ async function startProgram() {
   starting = false;
 }
 
-// The end of the program comes as the run-time library's exit, thrown through the stack it
-// leaves; nothing is left to handle.
-window.addEventListener('unhandledrejection', (event) => {
-  if (event.reason && event.reason.name === 'ExitStatus') event.preventDefault();
-});
-window.addEventListener('error', (event) => {
-  if (event.error && event.error.name === 'ExitStatus') event.preventDefault();
-});
-
 restart.addEventListener('click', startProgram);
 // A click beside the hidden restart button, as a fast second click is, leaves the focus
 // where it was.
@@ -588,6 +973,7 @@ ending.addEventListener('mousedown', (event) => {
 
 const folderRead = openDatabase().then((opened) => {
   database = opened;
+  noStorage = !opened;
   return readFolder();
 }).catch(() => {}).then(showFolder);
 
@@ -607,16 +993,18 @@ async function startPage() {
   try {
     await compiled;
   } catch (error) {
-    endingText.textContent = 'Программа не запустилась.';
     showStartFailure(error instanceof StartFailure ? error.message
       : `Программа не запустилась: ${error.message}`);
     return;
   }
   await startProgram();
+  fitScreen();
   term.open(screen);
   term.textarea.setAttribute('enterkeyhint', 'enter');
   term.textarea.setAttribute('autocomplete', 'off');
+  showReaderMode();
   term.focus();
   showFirstScreen();
+  queueFit();  // measured now that the terminal shows its cells
 }
 startPage();

@@ -42,9 +42,11 @@ struct Device {
   virtual void ShowScreen(const ScreenModel& screen) { (void)screen; }
   // Tells the device where the console holds the screen's bytes that are still to be written
   // (they go out with WriteOutput when the program next waits): `held.size` counts only the
-  // bytes of whole output operations. A way out by an ending signal writes them before giving
-  // the terminal back, or after the restore where the terminal does not read. Called once, at
-  // start; a device that takes no ending signals keeps this default.
+  // bytes of whole output operations, and is emptied before its bytes are handed to
+  // WriteOutput, so that what WriteOutput has in hand is its own to finish. A way out by an
+  // ending signal writes them before giving the terminal back, or after the restore where the
+  // terminal does not read. Called once, at start; a device that takes no ending signals keeps
+  // this default.
   virtual void HoldOutputIn(const Frame& held) { (void)held; }
   // Drops the keys typed ahead and not yet read.
   virtual void DiscardInput() = 0;
@@ -77,8 +79,7 @@ struct TerminalFacts {
   OutputStyle style;
   int columns;  // the screen's size
   int rows;
-  const char* codeset;           // the terminal's character set, as the C library names it
-  bool standardOutputIsConsole;  // standard output shows on the console's own screen
+  const char* codeset;  // the terminal's character set, as the C library names it
   const OutputCapabilities* capabilities;
 };
 

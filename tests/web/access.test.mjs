@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import {
   useBrowserAndFolder,
   answer, closePage, kPrompts, kRows57, openPage, passOf57,
-  waitForEnd, waitForText,
+  screenRows, waitForEnd, waitForText,
 } from './browser.mjs';
 
 const shared = useBrowserAndFolder();
@@ -203,4 +203,199 @@ test('with text selected the copying keys copy it and do not reach the program; 
   await page.keyboard.up('Control');
   assert.equal((await waitForEnd(page)).status, 0, 'Ctrl+C at the closing prompt ends the program');
   await context.close();
+});
+
+// Waits until every cell of `cells` ([column, row], 0-based) lies inside the screen's box as
+// it scrolls and inside the part of the window in sight: true, or else where they lie.
+async function cellsInSight(page, cells) {
+  const placed = (wanted, explain) => {
+    const area = document.querySelector('.xterm-screen').getBoundingClientRect();
+    const box = document.getElementById('screen-box');
+    const boxRect = box.getBoundingClientRect();
+    const view = window.visualViewport;
+    const width = area.width / window.term.cols;
+    const height = area.height / window.term.rows;
+    const left = Math.max(boxRect.left + box.clientLeft, view.offsetLeft);
+    const top = Math.max(boxRect.top + box.clientTop, view.offsetTop);
+    const right = Math.min(boxRect.left + box.clientLeft + box.clientWidth, view.offsetLeft + view.width);
+    const bottom = Math.min(boxRect.top + box.clientTop + box.clientHeight, view.offsetTop + view.height);
+    const out = wanted.filter(([x, y]) => {
+      const cellLeft = area.left + x * width;
+      const cellTop = area.top + y * height;
+      return cellLeft < left - 0.5 || cellLeft + width > right + 0.5 ||
+        cellTop < top - 0.5 || cellTop + height > bottom + 0.5;
+    });
+    return explain ? JSON.stringify({ out, left, top, right, bottom, width, height }) : out.length === 0;
+  };
+  try {
+    await page.waitForFunction(placed, { timeout: 5000 }, cells, false);
+    return true;
+  } catch {
+    return page.evaluate(placed, cells, true);
+  }
+}
+
+function cursorCell(page) {
+  return page.evaluate(() => [window.term.buffer.active.cursorX, window.term.buffer.active.cursorY]);
+}
+
+// The first and last cells of the text on the screen's row that holds it.
+async function textCells(page, text) {
+  const rows = await screenRows(page);
+  const y = rows.findIndex((row) => row.includes(text));
+  const x = rows[y].indexOf(text);
+  return [[x, y], [x + text.length - 1, y]];
+}
+
+function touchKeysInSight(page) {
+  return page.$eval('#touch-keys', (keys) => {
+    const box = keys.getBoundingClientRect();
+    const view = window.visualViewport;
+    return getComputedStyle(keys).display === 'none' ||
+      (box.top >= view.offsetTop && box.bottom <= view.offsetTop + view.height + 0.5);
+  });
+}
+
+const kViews = [
+  ['a 320 px phone', { width: 320, height: 568, isMobile: true, hasTouch: true, deviceScaleFactor: 2 }],
+  ['a 360 px phone', { width: 360, height: 740, isMobile: true, hasTouch: true, deviceScaleFactor: 3 }],
+  ['a 375 px phone', { width: 375, height: 667, isMobile: true, hasTouch: true, deviceScaleFactor: 2 }],
+  ['a 412 px phone', { width: 412, height: 915, isMobile: true, hasTouch: true, deviceScaleFactor: 2.625 }],
+  ['200 % zoom', { width: 640, height: 400, deviceScaleFactor: 2 }],
+  ['400 % zoom', { width: 320, height: 200, deviceScaleFactor: 4 }],
+];
+
+test('on phones and at high zoom the cursor, the touch keys and the decimal results are in sight; the whole screen fits its 80 columns', async () => {
+  for (const [name, viewport] of kViews) {
+    const page = await openPage(shared.browser, shared.base, { viewport });
+    const steps = [[kPrompts.first, '5 7'], [kPrompts.second, '-5 -7'], [kPrompts.save, '1'],
+                   [kPrompts.name, 'отчёт.txt'], [kPrompts.closing, null]];
+    for (const [prompt, line] of steps) {
+      await waitForText(page, prompt);
+      assert.equal(await cellsInSight(page, [await cursorCell(page)]), true, `${name}: the cursor at "${prompt}"`);
+      assert.ok(await touchKeysInSight(page), `${name}: the touch keys at "${prompt}"`);
+      if (line !== null) await page.evaluate((text) => window.term.input(`${text}\r`), line);
+    }
+    for (const result of ['В десятичной системе 5 + 7 =   12', 'В десятичной системе -5 + -7 =  -12']) {
+      assert.equal(await cellsInSight(page, await textCells(page, result)), true, `${name}: ${result}`);
+    }
+
+    await page.click('#whole-screen');
+    await page.waitForFunction(() => {
+      const box = document.getElementById('screen-box');
+      return box.scrollWidth <= box.clientWidth;
+    });
+    const row = (await cursorCell(page))[1];
+    assert.equal(await cellsInSight(page, [[0, row], [79, row]]), true, `${name}: the whole screen's row`);
+    await closePage(page);
+  }
+});
+
+test('pinch zoom stays possible, and the whole-screen mode is remembered', async () => {
+  const context = await shared.browser.createBrowserContext();
+  const page = await openPage(shared.browser, shared.base, { context, viewport: { width: 360, height: 740, isMobile: true, hasTouch: true } });
+  const viewport = await page.$eval('meta[name="viewport"]', (e) => e.content);
+  assert.doesNotMatch(viewport, /user-scalable\s*=\s*(no|0)|maximum-scale/);
+  await page.click('#whole-screen');
+  await page.reload();
+  await waitForText(page, kPrompts.first);
+  assert.equal(await page.$eval('#whole-screen', (e) => e.checked), true);
+  assert.equal(await page.$eval('#screen-box', (box) => box.scrollWidth <= box.clientWidth), true);
+  await context.close();
+});
+
+test('the screen\'s box shows a focus mark while the program has the keyboard', async () => {
+  const page = await openPage(shared.browser, shared.base);
+  const outline = () => page.$eval('#screen-box', (e) => getComputedStyle(e).outlineStyle);
+  assert.equal(await outline(), 'solid');
+  await page.focus('#steady');
+  assert.equal(await outline(), 'none');
+  await closePage(page);
+});
+
+// A context whose tabs may read and write the clipboard.
+async function clipboardContext() {
+  const context = await shared.browser.createBrowserContext();
+  await context.overridePermissions(new URL(shared.base).origin,
+                                    ['clipboard-read', 'clipboard-sanitized-write']);
+  return context;
+}
+
+test('Ctrl+V, Ctrl+Shift+V and Shift+Insert paste what the clipboard holds, and the help names Ctrl+V', async () => {
+  const context = await clipboardContext();
+  const page = await openPage(shared.browser, shared.base, { context });
+  assert.match(await page.$eval('#help', (e) => e.textContent), /Вставить текст: Ctrl\+V/);
+  // Where the page keeps a key from the browser, it does not paste.
+  await page.evaluate(() => addEventListener('keydown', (event) => {
+    if (event.code === 'KeyV' || event.key === 'Insert') window.pasteKeyKept = event.defaultPrevented;
+  }));
+  await page.focus('.xterm-helper-textarea');
+  const keys = [['Ctrl+V', ['Control'], 'KeyV', '5 7', kPrompts.second],
+                ['Ctrl+Shift+V', ['Control', 'Shift'], 'KeyV', '-5 -7', kPrompts.save],
+                ['Shift+Insert', ['Shift'], 'Insert', '2', kPrompts.closing]];
+  for (const [name, modifiers, key, line, next] of keys) {
+    await page.evaluate((text) => navigator.clipboard.writeText(`${text}\n`), line);
+    for (const modifier of modifiers) await page.keyboard.down(modifier);
+    await page.keyboard.press(key, { commands: ['paste'] });
+    for (const modifier of [...modifiers].reverse()) await page.keyboard.up(modifier);
+    assert.equal(await page.evaluate(() => window.pasteKeyKept), false, `${name}: left to the browser`);
+    await waitForText(page, next);
+  }
+  await context.close();
+});
+
+test('a paste of 300,000 characters goes in whole, without an error, and the page draws meanwhile', async () => {
+  const page = await openPage(shared.browser, shared.base);
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  // Blanks after the two numbers: the line keeps 126 characters, and Enter ends it.
+  const text = `5 7${' '.repeat(300000)}\n`;
+  const seenMeanwhile = await page.evaluate((pasted, second) => new Promise((resolve) => {
+    // The program's writes, watched through the page's functions as its module holds them:
+    // the second prompt comes once the whole paste is read.
+    const page = window.dopkod.page;
+    const write = page.write;
+    const decoder = new TextDecoder();
+    let prompted = false;
+    page.write = (bytes) => {
+      prompted ||= decoder.decode(bytes).includes(second);
+      write(bytes);
+    };
+    const data = new DataTransfer();
+    data.setData('text/plain', pasted);
+    document.querySelector('.xterm-helper-textarea')
+      .dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    // A task after the paste's: it runs while the program still reads the pasted keys, unless
+    // the reading holds the page until the end.
+    setTimeout(() => resolve(prompted ? 'after the end' : 'meanwhile'), 0);
+  }), text, kPrompts.second);
+  assert.equal(seenMeanwhile, 'meanwhile');
+  await waitForText(page, kPrompts.second);
+  const typed = (await screenRows(page))[1];
+  assert.equal(typed.trimEnd(), '5 7', 'the line as the program took it');
+  assert.deepEqual(errors, []);
+  await closePage(page);
+});
+
+test('a screen reader reaches its mode before the screen, is told of it at the screen, and hears the screen once it is on', async () => {
+  const page = await openPage(shared.browser, shared.base);
+  const order = await page.evaluate(() => {
+    const before = (a, b) => (a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0;
+    const reader = document.getElementById('reader-mode');
+    const focusable = [...document.querySelectorAll('input, button, a[href], textarea')];
+    const screenInput = document.querySelector('.xterm-helper-textarea');
+    return {
+      beforeScreen: before(reader, document.getElementById('screen')),
+      justBefore: focusable[focusable.indexOf(screenInput) - 1] === reader,
+      hint: document.getElementById(screenInput.getAttribute('aria-describedby'))?.textContent,
+    };
+  });
+  assert.equal(order.beforeScreen, true);
+  assert.equal(order.justBefore, true, 'Shift+Tab from the screen reaches it');
+  assert.match(order.hint, /режим\s+для неё: переключатель стоит перед экраном/);
+  await page.click('#reader-mode');
+  await page.waitForFunction((first) =>
+    document.getElementById('reader-news').textContent.startsWith(first), {}, kPrompts.first);
+  assert.equal(await page.$eval('.xterm-helper-textarea', (e) => e.hasAttribute('aria-describedby')), false);
+  await closePage(page);
 });

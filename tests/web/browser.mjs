@@ -1,6 +1,7 @@
 // What the browser tests and the benchmark share: the built page (its folder served on
 // 127.0.0.1 at a random port, or its single file opened from the disk), a headless Chromium
-// driven by puppeteer-core, the golden files, and the steps of the program's dialogue.
+// or Firefox driven by puppeteer-core, the golden files, and the steps of the program's
+// dialogue.
 import { createServer } from 'node:http';
 import { existsSync, readFileSync } from 'node:fs';
 import { after, before } from 'node:test';
@@ -40,9 +41,9 @@ const kTypes = {
 };
 
 // Serves `folder` as static files. `extra` maps a path (such as "/x.html") to its text, or to
-// null for a file that is missing; `types` overrides the content types by extension. The
-// paths asked for are noted in `requests`, in order.
-export async function serveFolder(folder = pageFolder, extra = {}, types = {}) {
+// null for a file that is missing; `types` overrides the content types by extension, and
+// `headers` are sent with every file. The paths asked for are noted in `requests`, in order.
+export async function serveFolder(folder = pageFolder, extra = {}, types = {}, headers = {}) {
   const requests = [];
   const server = createServer(async (request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
@@ -52,7 +53,7 @@ export async function serveFolder(folder = pageFolder, extra = {}, types = {}) {
       if (extra[path] === null) throw new Error('missing');
       const body = path in extra ? extra[path] : await readFile(file);
       const type = types[extname(file)] ?? kTypes[extname(file)] ?? 'application/octet-stream';
-      response.writeHead(200, { 'Content-Type': type });
+      response.writeHead(200, { 'Content-Type': type, ...headers });
       response.end(body);
     } catch {
       response.writeHead(404);
@@ -63,22 +64,30 @@ export async function serveFolder(folder = pageFolder, extra = {}, types = {}) {
   return { server, requests, base: `http://127.0.0.1:${server.address().port}/` };
 }
 
-// The Chromium to drive: the one named by CHROMIUM, else the first on PATH.
-function chromiumPath() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+// The first of `names` found in a folder on PATH.
+function onPath(names, fallback) {
   for (const folder of (process.env.PATH ?? '').split(':')) {
-    for (const name of ['chromium', 'chromium-browser']) {
+    for (const name of names) {
       if (folder && existsSync(join(folder, name))) return join(folder, name);
     }
   }
-  return '/usr/bin/chromium';
+  return fallback;
 }
 
-// A headless Chromium; without the sandbox only as root, where it cannot have one.
-export function launchBrowser() {
+// A headless Chromium (the one named by CHROMIUM, else the first on PATH), without the sandbox
+// only as root, where it cannot have one; or with `{ firefox: true }` a headless Firefox (named
+// by FIREFOX, else the first on PATH), driven through WebDriver BiDi.
+export function launchBrowser({ firefox = false } = {}) {
+  if (firefox) {
+    return puppeteer.launch({
+      browser: 'firefox',
+      executablePath: process.env.FIREFOX ?? onPath(['firefox-esr', 'firefox'], '/usr/bin/firefox-esr'),
+      headless: true,
+    });
+  }
   const root = process.getuid?.() === 0;
   return puppeteer.launch({
-    executablePath: chromiumPath(),
+    executablePath: process.env.CHROMIUM ?? onPath(['chromium', 'chromium-browser'], '/usr/bin/chromium'),
     headless: true,
     args: [...(root ? ['--no-sandbox'] : []), '--disable-gpu', '--disable-dev-shm-usage'],
   });
@@ -104,14 +113,15 @@ export function noteFrames(prompt) {
   });
 }
 
-// One browser and the page's folder on a local server for a test file's tests: started before
-// them and closed after them. `.browser` and `.base` of what it returns are set once they run.
-export function useBrowserAndFolder() {
+// One browser (as launchBrowser takes `options`) and the page's folder on a local server for a
+// test file's tests: started before them and closed after them. `.browser` and `.base` of what
+// it returns are set once they run.
+export function useBrowserAndFolder(options) {
   const shared = {};
   before(async () => {
     shared.served = await serveFolder();
     shared.base = shared.served.base;
-    shared.browser = await launchBrowser();
+    shared.browser = await launchBrowser(options);
   });
   after(async () => {
     await shared.browser?.close();
@@ -190,17 +200,25 @@ export async function nextPass(page) {
   }, { timeout: 15000 }, kPrompts.first, kPrompts.closing);
 }
 
-// Waits for the end of the program as the page shows it.
+// Waits for the end of the program as the page shows it: its status, the line that tells it,
+// and what it means to the learner.
 export async function waitForEnd(page) {
   await page.waitForSelector('#ending[data-status]', { timeout: 15000 });
-  return page.$eval('#ending', (e) => ({ status: Number(e.dataset.status), text: e.textContent }));
+  return page.$eval('#ending', (e) => ({
+    status: Number(e.dataset.status),
+    text: e.querySelector('#ending-text').textContent,
+    why: e.querySelector('#ending-why').textContent,
+  }));
 }
 
-// The saved reports the page lists: name, size shown, and the bytes behind the download.
+// The saved reports the page lists: name, the download's name, size shown, whether the page
+// says it is not kept in the browser's storage, and the bytes behind the download.
 export function savedReports(page) {
   return page.$$eval('#files a', (links) => Promise.all(links.map(async (a) => ({
-    name: a.download,
+    name: a.dataset.name,
+    download: a.download,
     size: Number(a.dataset.size),
+    notKept: a.parentElement.querySelector('.not-kept')?.textContent ?? null,
     bytes: Array.from(new Uint8Array(await (await fetch(a.href)).arrayBuffer())),
   }))));
 }

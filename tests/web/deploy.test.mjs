@@ -2,8 +2,10 @@
 // good and bad, and what the page says where the program cannot start.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readdir } from 'node:fs/promises';
-import { pathToFileURL } from 'node:url';
+import { createServer } from 'node:http';
+import { readdir, readFile } from 'node:fs/promises';
+import { dirname } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import {
   closePage, kReport57, launchBrowser, openPage, pageFolder, passOf57, savedReports,
   serveFolder, singlePage, waitForEnd,
@@ -12,9 +14,11 @@ import {
 let browser;
 const servers = [];
 
-// Serves the page's folder as `serveFolder` does, closed at the end however the test went.
-async function serve(extra, types) {
-  const served = await serveFolder(pageFolder, extra, types);
+const singleFile = fileURLToPath(singlePage);
+
+// Serves a folder as `serveFolder` does, closed at the end however the test went.
+async function serve(extra, types, headers, folder = pageFolder) {
+  const served = await serveFolder(folder, extra, types, headers);
   servers.push(served.server);
   return served;
 }
@@ -45,27 +49,32 @@ test('the single file from the disk runs the saving pass and offers the 158-byte
   await closePage(page);
 });
 
-// Where the program cannot start, the page says so in the screen's place.
+// Where the program cannot start, the page says so in the screen's place, and beside it.
 async function startFailure(page) {
-  await page.waitForSelector('#start-failure:not([hidden])', { timeout: 15000 });
+  await page.waitForSelector('#start-failure', { visible: true, timeout: 15000 });
   return page.$eval('#start-failure', (e) => ({
     text: e.textContent, role: e.getAttribute('role'),
-    screenHidden: document.getElementById('screen').hidden,
+    screenHidden: getComputedStyle(document.getElementById('screen')).display === 'none',
+    ending: document.getElementById('ending').innerText.trim(),
   }));
 }
 
-test('a module that is missing, refused or not WebAssembly, and a folder opened from the disk: the page says what to do', async () => {
+test('a module that is missing, refused or not WebAssembly, a script of the wrong type, and a folder opened from the disk: the page says what to do', async () => {
+  const kPlainBytes = { '.mjs': 'application/octet-stream' };
   const cases = [
-    ['.wasm missing', { '/dopkod.wasm': null }, /dopkod\.wasm \(ответ сервера: 404\)/],
-    ['.wasm not a module', { '/dopkod.wasm': '<html>Not found</html>' }, /dopkod\.wasm повреждён/],
-    ['the glue missing', { '/dopkod.js': null }, /все файлы папки/],
+    ['.wasm missing', { '/dopkod.wasm': null }, {}, /dopkod\.wasm \(ответ сервера: 404\)/],
+    ['.wasm not a module', { '/dopkod.wasm': '<html>Not found</html>' }, {}, /dopkod\.wasm повреждён/],
+    ['the glue missing', { '/dopkod.js': null }, {}, /все файлы папки/],
+    ['.mjs as plain bytes', {}, kPlainBytes,
+     /файл xterm\.mjs с типом «application\/octet-stream».*\.mjs и \.js с типом text\/javascript.*один файл dopkod\.html/],
   ];
-  for (const [name, extra, message] of cases) {
-    const served = await serve(extra);
+  for (const [name, extra, types, message] of cases) {
+    const served = await serve(extra, types);
     const page = await openPage(browser, served.base, { waitForPrompt: false });
     const failure = await startFailure(page);
     assert.match(failure.text, message, name);
-    assert.deepEqual([failure.role, failure.screenHidden], ['alert', true], name);
+    assert.deepEqual([failure.role, failure.screenHidden, failure.ending],
+                     ['alert', true, 'Программа не запустилась.'], name);
     await closePage(page);
   }
   const page = await openPage(browser, pathToFileURL(pageFolder + 'index.html').href,
@@ -79,6 +88,56 @@ test('a module that is missing, refused or not WebAssembly, and a folder opened 
   await tab.goto(singlePage);
   assert.match((await startFailure(tab)).text, /не выполняет WebAssembly/);
   await noWasm.close();
+});
+
+test('a content security policy that forbids WebAssembly or the inline scripts: the page names it, with no script if it must', async () => {
+  const policy = (sources) => ({ 'Content-Security-Policy': `script-src ${sources}` });
+  const folder = await serve({}, {}, policy("'self'"));
+  const single = await serve({}, {}, policy("'self' 'unsafe-inline'"), dirname(singleFile));
+  for (const [name, address] of [['the folder', folder.base], ['the single file', `${single.base}dopkod.html`]]) {
+    const page = await openPage(browser, address, { waitForPrompt: false });
+    const failure = await startFailure(page);
+    assert.match(failure.text, /Content-Security-Policy.*'wasm-unsafe-eval'/, name);
+    assert.doesNotMatch(failure.text, /dopkod\.wasm/, name);
+    await closePage(page);
+  }
+
+  // No script runs at all: the style sheet's own message comes after a few seconds.
+  const scriptless = await serve({}, {}, policy("'self'"), dirname(singleFile));
+  const page = await openPage(browser, `${scriptless.base}dopkod.html`, { waitForPrompt: false });
+  await page.waitForFunction(() =>
+    getComputedStyle(document.getElementById('silent-failure')).visibility === 'visible', { timeout: 15000 });
+  const shown = await page.evaluate(() => document.querySelector('main').innerText);
+  assert.match(shown, /браузер не выполнил скрипты страницы.*Content-Security-Policy.*dopkod\.html с диска/s);
+  assert.match(shown, /Программа не запустилась\./);
+  assert.doesNotMatch(shown, /загружается/);
+  await closePage(page);
+});
+
+test('over a slow link the single file shows its heading and that the program is loading from its first kilobytes', async () => {
+  const bytes = await readFile(singleFile);
+  let release;
+  const released = new Promise((resolve) => { release = resolve; });
+  const server = createServer(async (request, response) => {
+    response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+    response.write(bytes.subarray(0, 24000));
+    await released;
+    response.end(bytes.subarray(24000));
+  });
+  servers.push(server);
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  const loading = page.goto(`http://127.0.0.1:${server.address().port}/`);
+  await page.waitForFunction(() => {
+    const heading = document.querySelector('h1');
+    const ending = document.getElementById('ending-text');
+    return heading?.getBoundingClientRect().height > 0 && ending?.getBoundingClientRect().height > 0 &&
+      ending.textContent === 'Программа загружается…';
+  }, { timeout: 15000 });
+  release();
+  await loading;
+  await context.close();
 });
 
 test('a server that types the .wasm as plain bytes still starts the program, each file fetched once', async () => {

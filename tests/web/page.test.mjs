@@ -5,8 +5,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   noteFrames, useBrowserAndFolder,
-  answer, closePage, kPrompts, kReport57, kRows57, openPage as openTab, passOf57,
-  screenRows, singlePage, typeLine, waitForEnd, waitForText,
+  answer, closePage, kPrompts, kReport57, kRows57, nextPass, openPage as openTab, passOf57,
+  savedReports, screenRows, singlePage, typeLine, waitForEnd, waitForText,
 } from './browser.mjs';
 
 const kFirstPrompt = kPrompts.first;
@@ -157,8 +157,10 @@ test('a rejection pass, the 18 rows of a pass without saving, and Enter for a ne
   await closePage(page);
 });
 
-test('the break, by Ctrl-\\ and by Ctrl-Break, ends with status 255; the page starts afresh', async () => {
+test('the break, by Ctrl-\\ and by Ctrl-Break, ends with status 255, with no error reported; the page starts afresh', async () => {
   const page = await openPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
   for (const [name, keys] of [['Ctrl-\\', ['Control', 'Backslash']], ['Ctrl-Break', ['Control', 'Pause']]]) {
     await typeLine(page, '5 7');
     await waitForText(page, kSecondPrompt);
@@ -181,40 +183,65 @@ test('the break, by Ctrl-\\ and by Ctrl-Break, ends with status 255; the page st
     assert.deepEqual(fresh.slice(1).map((r) => r.trim()), Array(24).fill(''), 'a fresh screen');
     assert.equal((await cellAt(page, 1, 1)).foreground, 10);
   }
+  assert.deepEqual(errors, []);
   await closePage(page);
 });
 
-test('a run-time error shows its message on the screen and its code on the page', async () => {
+test('a run-time error shows its message on the screen, and beside it its code and what to do', async () => {
   const page = await openPage();
-  for (const [name, code] of [['нет/такой/папки.txt', 3], ['.', 5]]) {
-    await answer(page, kFirstPrompt, '5 7');
-    await answer(page, kSecondPrompt, '-5 -7');
-    await answer(page, kSaveQuestion, '1');
-    await answer(page, kNamePrompt, name);
+  // Each case: the lines typed, the row that shows the last of them, the code, what it means.
+  const cases = [
+    ['the folder\'s own name', [[kFirstPrompt, '5 7'], [kSecondPrompt, '-5 -7'], [kSaveQuestion, '1'],
+                                 [kNamePrompt, '.']], 11, 5, /«\.» и «\.\.» означают папку/],
+    ['a letter in a number', [[kFirstPrompt, '12a 7']], 2, 106, /^Число записано с ошибкой/],
+  ];
+  for (const [name, lines, lastRow, code, why] of cases) {
+    for (const [prompt, line] of lines) await answer(page, prompt, line);
     const end = await waitForEnd(page);
     assert.equal(end.status, code, name);
-    assert.match(end.text, new RegExp(`ошибкой выполнения \\(код ${code}\\)`));
+    assert.equal(end.text, `Программа остановлена ошибкой выполнения (код ${code}).`, name);
+    assert.match(end.why, why, name);
+    assert.match(end.why, /[Нн]ачните заново/, `${name}: the restart at hand`);
     const screen = (await screenRows(page)).map((r) => r.trimEnd());
-    assert.equal(screen[10], name, 'the console is given back below the typed name');
-    assert.match(screen[11], new RegExp(`^Runtime error 00${code} at [0-9A-F]{4}:[0-9A-F]{4}\\.$`));
-    assert.equal((await cellAt(page, 1, 12)).foreground, 7, 'in the terminal\'s own colours');
+    const typedRow = lastRow - 1;
+    assert.equal(screen[typedRow], lines.at(-1)[1], name);
+    assert.match(screen[typedRow + 1], new RegExp(`^Runtime error ${String(code).padStart(3, '0')} at [0-9A-F]{4}:[0-9A-F]{4}\\.$`),
+                 'the console is given back below the typed line');
+    assert.equal((await cellAt(page, 1, typedRow + 2)).foreground, 7, 'in the terminal\'s own colours');
     assert.ok(!screen.some((r) => r.includes('в дополнительном коде')), 'no demonstration');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'restart');
     await page.click('#restart');
     await waitForText(page, kFirstPrompt);
   }
   await closePage(page);
 });
 
-// Whether the cursor's cell lies inside the visible part of the screen's box.
+test('a name with "/" or "\\" is a name: saved, listed and read back under it, downloaded with "_" for them', async () => {
+  const page = await openPage();
+  const names = ['a/b.txt', 'D:/отчёт.txt', 'C:\\Users\\ученик\\x.txt'];
+  for (const [i, name] of names.entries()) {
+    if (i > 0) await nextPass(page);
+    await passOf57(page, name);
+  }
+  const reports = await savedReports(page);
+  assert.deepEqual(reports.map((r) => [r.name, r.download]),
+                   [['a/b.txt', 'a_b.txt'], ['D:/отчёт.txt', 'D:_отчёт.txt'],
+                    ['C:\\Users\\ученик\\x.txt', 'C:_Users_ученик_x.txt']]);
+  for (const report of reports) assert.deepEqual(Buffer.from(report.bytes), kReport57, report.name);
+  await closePage(page);
+});
+
+// Waits until the cursor's cell lies inside the visible part of the screen's box (the box
+// follows it in the frame after a write); whether it came to.
 function cursorInView(page) {
-  return page.evaluate(() => {
+  return page.waitForFunction(() => {
     const box = document.getElementById('screen-box').getBoundingClientRect();
     const cells = document.querySelector('.xterm-screen').getBoundingClientRect();
     const buffer = window.term.buffer.active;
     const x = cells.left + (buffer.cursorX + 0.5) * (cells.width / window.term.cols);
     const y = cells.top + (buffer.cursorY + 0.5) * (cells.height / window.term.rows);
     return x >= box.left && x <= box.right && y >= box.top && y <= box.bottom;
-  });
+  }, { timeout: 5000 }).then(() => true, () => false);
 }
 
 test('on a phone: the screen\'s box fits, follows the cursor, and the touch keys type Backspace, Esc, Enter and the break', async () => {
@@ -230,8 +257,8 @@ test('on a phone: the screen\'s box fits, follows the cursor, and the touch keys
   const long = '1'.repeat(70);
   await page.evaluate((line) => window.term.input(line), long);
   await waitForRow(page, 2, long);
-  assert.ok(await page.$eval('#screen-box', (e) => e.scrollLeft > 0), 'scrolled to the cursor');
   assert.ok(await cursorInView(page), 'the cursor in view at the line\'s end');
+  assert.ok(await page.$eval('#screen-box', (e) => e.scrollLeft > 0), 'scrolled to the cursor');
   await page.tap('button[data-key="backspace"]');
   await waitForRow(page, 2, long.slice(1));
   await page.tap('button[data-key="esc"]');
@@ -245,17 +272,17 @@ test('on a phone: the screen\'s box fits, follows the cursor, and the touch keys
   await closePage(page);
 });
 
-test('the keyboard alone: Tab leaves the terminal for the screen-reader switch and comes back', async () => {
+test('the keyboard alone: Shift+Tab leaves the terminal for the screen-reader switch, Tab comes back', async () => {
   const page = await openPage();
   const focused = () => page.evaluate(() => document.activeElement.id || document.activeElement.className);
   assert.equal(await focused(), 'xterm-helper-textarea');
-  await page.keyboard.press('Tab');
-  assert.equal(await focused(), 'reader-mode');
-  await page.keyboard.press('Space');
-  assert.equal(await page.evaluate(() => window.term.options.screenReaderMode), true);
   await page.keyboard.down('Shift');
   await page.keyboard.press('Tab');
   await page.keyboard.up('Shift');
+  assert.equal(await focused(), 'reader-mode');
+  await page.keyboard.press('Space');
+  assert.equal(await page.evaluate(() => window.term.options.screenReaderMode), true);
+  await page.keyboard.press('Tab');
   assert.equal(await focused(), 'xterm-helper-textarea');
   await page.keyboard.type('5 7\r');
   await waitForText(page, kSecondPrompt);

@@ -1,5 +1,6 @@
 // The reports the program saves: listed in view, kept across a restart, a reload and another
-// tab, deleted one by one, as many as the browser's storage holds, and a full storage told.
+// tab, deleted one by one and brought back, and never lost to the browser's storage: full,
+// cleared, missing or not promised for good, it costs neither the report nor the pass.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
@@ -35,12 +36,18 @@ async function reportNames(page) {
   return (await savedReports(page)).map((r) => r.name);
 }
 
-test('restart, reload and a new tab keep the reports; delete removes one', async () => {
+// A tab in a context of its own after two saving passes, to "первый.txt" and "второй.txt".
+async function afterTwoReports() {
   const context = await shared.browser.createBrowserContext();
   const page = await openPage(shared.browser, shared.base, { context });
   await passOf57(page, 'первый.txt');
   await nextPass(page);
   await passOf57(page, 'второй.txt');
+  return { context, page };
+}
+
+test('restart, reload and a new tab keep the reports; delete removes one', async () => {
+  const { context, page } = await afterTwoReports();
   await page.evaluate(() => window.term.input('\x1b'));
   await waitForEnd(page);
   const both = ['первый.txt', 'второй.txt'];
@@ -59,10 +66,10 @@ test('restart, reload and a new tab keep the reports; delete removes one', async
   const other = await openPage(shared.browser, shared.base, { context });
   assert.deepEqual(await reportNames(other), both, 'in a new tab');
   await other.click('#files li:first-child button');
-  await other.waitForFunction(() => document.querySelectorAll('#files li').length === 1);
+  await other.waitForFunction(() => document.querySelectorAll('#files a').length === 1);
   assert.deepEqual(await reportNames(other), ['второй.txt']);
   // The first tab hears of it, and a reload finds the same.
-  await page.waitForFunction(() => document.querySelectorAll('#files li').length === 1);
+  await page.waitForFunction(() => document.querySelectorAll('#files a').length === 1);
   await page.reload();
   await waitForText(page, kPrompts.first);
   assert.deepEqual(await reportNames(page), ['второй.txt'], 'deleted for good');
@@ -83,22 +90,105 @@ test('twenty distinct report names in one run all save', async () => {
   await closePage(page);
 });
 
-test('a storage that refuses the report stops the program with 101 and says how to free it', async () => {
-  const page = await openPage(shared.browser, shared.base);
+function isRunning(page) {
+  return page.$eval('#ending', (e) => !('status' in e.dataset));
+}
+
+// Waits until the page lists `name`, and says it is not kept (a text to match) or that it is.
+function waitForKept(page, name, notKept) {
+  return page.waitForFunction((wanted, pattern) => {
+    const link = [...document.querySelectorAll('#files a')].find((a) => a.dataset.name === wanted);
+    const note = link?.parentElement.querySelector('.not-kept')?.textContent ?? null;
+    return link && (pattern === null ? note === null : note !== null && new RegExp(pattern).test(note));
+  }, {}, name, notKept);
+}
+
+test('a storage with no room: the passes go on, the reports are listed whole and marked, and kept once a deletion makes room', async () => {
+  const context = await shared.browser.createBrowserContext();
+  const page = await openPage(shared.browser, shared.base, { context });
   const session = await page.createCDPSession();
-  await session.send('Storage.overrideQuotaForOrigin', {
-    origin: new URL(shared.base).origin, quotaSize: 1,  // 0 would undo the override
-  });
-  await answer(page, kPrompts.first, '5 7');
-  await answer(page, kPrompts.second, '-5 -7');
-  await answer(page, kPrompts.save, '1');
-  await answer(page, kPrompts.name, 'большой.txt');
-  const end = await waitForEnd(page);
-  assert.equal(end.status, 101);
-  assert.match(end.text, /хранилище браузера заполнено/);
-  assert.match(await page.$eval('#storage-note', (e) => e.hidden ? '' : e.textContent),
-               /Удалите ненужные отчёты/);
-  await closePage(page);
+  const origin = new URL(shared.base).origin;
+  await session.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: 1 });  // 0 undoes it
+  await passOf57(page, 'первый.txt');
+  await nextPass(page);
+  await passOf57(page, 'второй.txt');
+  for (const name of ['первый.txt', 'второй.txt']) {
+    await waitForKept(page, name, 'хранилище для этой страницы заполнено.*Скачайте');
+  }
+  for (const report of await savedReports(page)) {
+    assert.deepEqual([report.size, Buffer.from(report.bytes)], [158, kReport57], report.name);
+  }
+  assert.ok(await isRunning(page), 'the program goes on');
+
+  // The room the deletion of a report makes, as the browser's quota shows it.
+  await session.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: 1e9 });
+  await page.click('#files li:first-child button');
+  await waitForKept(page, 'второй.txt', null);
+  await page.reload();
+  await waitForText(page, kPrompts.first);
+  assert.deepEqual(await reportNames(page), ['второй.txt'], 'kept after the deletion');
+  await context.close();
+});
+
+test('site data cleared while the page is open: the reports stay for the visit, marked, and the next is kept', async () => {
+  const context = await shared.browser.createBrowserContext();
+  const page = await openPage(shared.browser, shared.base, { context });
+  await passOf57(page, 'первый.txt');
+  const session = await page.createCDPSession();
+  await session.send('Storage.clearDataForOrigin',
+                     { origin: new URL(shared.base).origin, storageTypes: 'indexeddb' });
+  await waitForKept(page, 'первый.txt', 'данные этого сайта в браузере очищены.*Скачайте');
+  await nextPass(page);
+  await passOf57(page, 'второй.txt');
+  await waitForKept(page, 'второй.txt', null);
+  assert.ok(await isRunning(page), 'the program goes on');
+  assert.deepEqual(Buffer.from((await savedReports(page))[0].bytes), kReport57);
+  await page.reload();
+  await waitForText(page, kPrompts.first);
+  assert.deepEqual(await reportNames(page), ['второй.txt']);
+  await context.close();
+});
+
+test('a deletion can be undone until the next report', async () => {
+  const { context, page } = await afterTwoReports();
+  await page.click('#files li:first-child button');
+  await page.waitForSelector('#files li.deleted');
+  assert.deepEqual(await reportNames(page), ['второй.txt']);
+  assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')),
+               'Вернуть первый.txt', 'the way back has the focus');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.querySelectorAll('#files a').length === 2);
+  await page.reload();
+  await waitForText(page, kPrompts.first);
+  assert.deepEqual(await reportNames(page), ['первый.txt', 'второй.txt'], 'back for good');
+
+  await page.click('#files li:first-child button');
+  await page.waitForSelector('#files li.deleted');
+  await passOf57(page, 'третий.txt');
+  assert.equal(await page.$('#files li.deleted'), null, 'no way back after the next report');
+  await page.reload();
+  await waitForText(page, kPrompts.first);
+  assert.deepEqual(await reportNames(page), ['второй.txt', 'третий.txt']);
+  await context.close();
+});
+
+test('the page asks for storage kept for good when it first keeps a report, and says where it is refused', async () => {
+  for (const [name, permissions, note] of [['refused', [], /не обещал хранить отчёты всегда/],
+                                           ['granted', ['persistent-storage'], null]]) {
+    const context = await shared.browser.createBrowserContext();
+    await context.overridePermissions(new URL(shared.base).origin, permissions);
+    const page = await openPage(shared.browser, shared.base, { context });
+    assert.equal(await page.$eval('#storage-note', (e) => e.hidden), true, `${name}: nothing asked yet`);
+    await passOf57(page, 'отчёт.txt');
+    if (note) {
+      await page.waitForSelector('#storage-note:not([hidden])');
+      assert.match(await page.$eval('#storage-note', (e) => e.textContent), note, name);
+    } else {
+      assert.equal(await page.evaluate(() => navigator.storage.persisted()), true, name);
+      assert.equal(await page.$eval('#storage-note', (e) => e.hidden), true, name);
+    }
+    await context.close();
+  }
 });
 
 test('without the browser\'s storage the report is still offered, and the page says it will not last', async () => {

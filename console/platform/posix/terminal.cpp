@@ -538,7 +538,6 @@ void OutputTo(int fd) {
 TerminalFacts OpenTerminal() {
   const char* codeset = LocaleCodeset();
   OpenWakePipe();
-  bool standardOutputIsConsole = true;
   int columns = kDefaultColumns;
   int rows = kDefaultRows;
   if (isatty(STDIN_FILENO)) {
@@ -559,7 +558,6 @@ TerminalFacts OpenTerminal() {
     t.rawMode = tcgetattr(t.inputFd, &t.saved) == 0;
     t.raw = RawModes(t.saved, !t.breakIsKey);
     NoteConsoleTerminal(t.outputFd);
-    standardOutputIsConsole = OnConsoleTerminal(STDOUT_FILENO);
   } else {
     t.drawn = isatty(STDOUT_FILENO) != 0;
     // Keys from elsewhere: the screen's terminal keeps its line mode but echoes nothing, so
@@ -593,9 +591,7 @@ TerminalFacts OpenTerminal() {
   TakeOver();
   // Keys typed before the start were echoed by the terminal's line mode of then.
   if (t.editsLines) t.shownAhead = KeysWaiting();
-  return {&device, t.drawn ? OutputStyle::Drawn : OutputStyle::Plain,
-          columns, rows,
-          codeset, standardOutputIsConsole,
+  return {&device, t.drawn ? OutputStyle::Drawn : OutputStyle::Plain, columns, rows, codeset,
           t.can};
 }
 

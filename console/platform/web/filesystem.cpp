@@ -1,9 +1,9 @@
-// The file system in a web browser: one folder, the current one, whose files the page keeps
-// in the browser's storage, so that a report outlives the run and the page; standard output
-// is the page's terminal.
+// The file system in a web browser: one folder, the current one, whose files the page holds
+// and keeps in the browser's storage where it can, so that a report outlives the run and the
+// page; standard output is the page's terminal, the console's own screen.
 //
-// The page holds the files' bytes, so their number and size are bounded by the storage the
-// browser grants the page alone: where it refuses a file, the disk is full.
+// The page holds every file's bytes for the visit, so a write never fails for want of room:
+// where the browser's storage refuses a file, the page says so and offers it to download.
 #include "console/platform/filesystem.h"
 
 #include <cerrno>
@@ -18,32 +18,15 @@ constexpr int kMaxPathBytes = 256;
 constexpr FileHandle kStandardOutput = 1;
 constexpr FileHandle kFirstFileHandle = 3;  // a file's handle is this plus the page's number
 
-// The path's place in the one folder: leading "./" name the folder itself. 0 when the path
-// names a file there, else the error: any other folder is missing, and a path that names a
-// folder itself is a folder.
+// The file's name in the one folder, which has no folders inside it: the path as typed, "/"
+// and "\\" included, as a name. 0 when it names a file, else the error: "." and ".." are the
+// folder itself.
 SystemError FileNameOf(const char* path, const char*& name) {
-  while (path[0] == '.' && path[1] == '/') path += 2;
   name = path;
-  if (std::strcmp(path, "") == 0 || std::strcmp(path, ".") == 0 || std::strcmp(path, "..") == 0 ||
-      std::strcmp(path, "/") == 0)
+  if (std::strcmp(path, "") == 0 || std::strcmp(path, ".") == 0 || std::strcmp(path, "..") == 0)
     return EISDIR;
-  if (std::strchr(path, '/') != nullptr) return kMissingFolderError;
   if (std::strlen(path) >= kMaxPathBytes) return ENAMETOOLONG;
   return 0;
-}
-
-SystemError ErrorOf(PageStoreResult result) {
-  switch (result) {
-    case PageStoreResult::Stored:
-      return 0;
-    case PageStoreResult::StorageFull:
-      return ENOSPC;
-    case PageStoreResult::NotOpen:
-      return EBADF;
-    case PageStoreResult::Failed:
-      break;
-  }
-  return EIO;
 }
 
 struct WebFileSystem final : FileSystem {
@@ -76,14 +59,16 @@ struct WebFileSystem final : FileSystem {
     return 0;
   }
 
-  // The bytes reach the browser's storage here, at the latest; its refusal is the close's.
+  // The page has the file whole once it is closed; keeping it in the browser's storage is the
+  // page's own second step, whose failure the page tells beside the file.
   SystemError Close(FileHandle handle) override {
-    if (handle < kFirstFileHandle) return EBADF;
-    return ErrorOf(ClosePageFile(handle - kFirstFileHandle));
+    if (handle < kFirstFileHandle || !ClosePageFile(handle - kFirstFileHandle)) return EBADF;
+    return 0;
   }
 
+  // Standard output shows on the page's one screen: it is the console.
   FileKind KindOf(FileHandle handle) override {
-    return handle == kStandardOutput ? FileKind::CharacterDevice : FileKind::Disk;
+    return handle == kStandardOutput ? FileKind::Console : FileKind::Disk;
   }
 
   FileHandle StandardOutput() override { return kStandardOutput; }

@@ -20,10 +20,8 @@ int OpenPageFile(const char* name);
 // Adds the bytes at the end of the open file `number`.
 void AppendToPageFile(int number, const uint8_t* bytes, int count);
 
-// What keeping a closed file in the browser's storage came to.
-enum class PageStoreResult : int { Stored = 0, StorageFull = 1, Failed = 2, NotOpen = 3 };
-
-// Closes the open file `number` and waits until the browser's storage holds its bytes.
-PageStoreResult ClosePageFile(int number);
+// Closes the open file `number`, waiting while the page tries to keep it in the browser's
+// storage; false when no such file was open.
+bool ClosePageFile(int number);
 
 }  // namespace console

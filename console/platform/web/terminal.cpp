@@ -7,7 +7,7 @@
 // procedures. The break is the byte Ctrl-\ (the page sends it for Ctrl-Break too), as the
 // kernel takes it on a terminal: the keys typed before it are dropped, and the program is
 // told through BreakSignalled. The file system's files are the page's too, and a close waits
-// in the same way until the browser's storage holds the file.
+// in the same way while the page keeps the file in the browser's storage.
 #include <emscripten.h>
 
 #include "console/model/keys.h"
@@ -17,12 +17,19 @@
 
 // The page's functions, as `Module.page` of the program's instance provides them.
 
+// The two waits for the page set the program's stack aside until the page's promise is kept,
+// then resume it through ResumeAfterPage (resume.js), where the program's end stops. (Plain
+// functions: the C++ formatter would split an arrow.)
+
 // page.readKeys(capacity, timeoutMs): a promise of at most `capacity` key bytes typed and not
 // yet read, waiting at most `timeoutMs` (forever when negative); empty when none came.
-EM_ASYNC_JS(int, ReadPageKeys, (uint8_t * buffer, int capacity, int timeoutMs), {
-  const keys = await Module.page.readKeys(capacity, timeoutMs);
-  HEAPU8.set(keys, buffer);
-  return keys.length;
+EM_JS(int, ReadPageKeys, (uint8_t * buffer, int capacity, int timeoutMs), {
+  return Asyncify.handleSleep(function(wakeUp) {
+    Module.page.readKeys(capacity, timeoutMs).then(function(keys) {
+      HEAPU8.set(keys, buffer);
+      ResumeAfterPage(wakeUp, keys.length);
+    });
+  });
 });
 
 // page.write(bytes): shows the bytes (UTF-8 and escape sequences) on the terminal; the array
@@ -48,9 +55,14 @@ EM_JS(int, OpenPageFileJs, (const char* name),
 EM_JS(void, AppendToPageFileJs, (int number, const uint8_t* bytes, int count),
       { Module.page.appendToFile(number, HEAPU8.slice(bytes, bytes + count)); });
 
-// page.closeFile(number): a promise of 0 once the browser's storage holds the closed file,
-// 1 when the storage is full, 2 when it failed otherwise, 3 when the file was not open.
-EM_ASYNC_JS(int, ClosePageFileJs, (int number), { return await Module.page.closeFile(number); });
+// page.closeFile(number): a promise, kept once the page has tried to keep the closed file in
+// the browser's storage, of whether the file was open.
+EM_JS(int, ClosePageFileJs, (int number), {
+  return Asyncify.handleSleep(function(wakeUp) {
+    Module.page.closeFile(number).then(
+        function(wasOpen) { ResumeAfterPage(wakeUp, wasOpen ? 1 : 0); });
+  });
+});
 
 namespace console {
 namespace {
@@ -135,8 +147,8 @@ void AppendToPageFile(int number, const uint8_t* bytes, int count) {
   AppendToPageFileJs(number, bytes, count);
 }
 
-PageStoreResult ClosePageFile(int number) {
-  return static_cast<PageStoreResult>(ClosePageFileJs(number));
+bool ClosePageFile(int number) {
+  return ClosePageFileJs(number) != 0;
 }
 
 TerminalFacts OpenTerminal() {
@@ -148,7 +160,6 @@ TerminalFacts OpenTerminal() {
           .columns = kDefaultColumns,
           .rows = kDefaultRows,
           .codeset = "UTF-8",
-          .standardOutputIsConsole = true,  // the page's one screen shows both
           .capabilities = &pageTerminal};
 }
 

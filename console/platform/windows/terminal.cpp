@@ -392,7 +392,6 @@ TerminalFacts OpenDevice(ConsoleApi& api, const DeviceStreams& streams) {
           w.columns,
           w.rows,
           CodePageName(w.codePage),
-          streams.standardOutputIsConsole,
           &kEcma48Terminal};
 }
 
@@ -401,9 +400,7 @@ TerminalFacts OpenTerminal() {
   HANDLE standardInput = GetStdHandle(STD_INPUT_HANDLE);
   HANDLE standardOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode = 0;
-  FileSystem& files = PlatformFileSystem();
-  DeviceStreams streams{standardInput, standardOutput, api.GetMode(standardInput, mode), false,
-                        files.KindOf(files.StandardOutput()) == FileKind::Console};
+  DeviceStreams streams{standardInput, standardOutput, api.GetMode(standardInput, mode), false};
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (streams.consoleInput) {
     // The console's own keys and screen, whatever the standard streams are.
@@ -411,7 +408,10 @@ TerminalFacts OpenTerminal() {
     streams.output = OpenConsoleFile(L"CONOUT$", standardOutput);
     streams.cells = api.ReadScreenInfo(streams.output, info);
   } else {
-    streams.cells = streams.standardOutputIsConsole && api.ReadScreenInfo(standardOutput, info);
+    // The screen on standard output where that is the console's own.
+    FileSystem& files = PlatformFileSystem();
+    streams.cells = files.KindOf(files.StandardOutput()) == FileKind::Console &&
+                    api.ReadScreenInfo(standardOutput, info);
   }
   return OpenDevice(api, streams);
 }

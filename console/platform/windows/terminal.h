@@ -15,7 +15,6 @@ struct DeviceStreams {
   HANDLE output;
   bool consoleInput;  // keys as the console's events, else the bytes of a file or pipe
   bool cells;         // the screen on the console, else plain text to `output`
-  bool standardOutputIsConsole;
 };
 
 // Takes the console over through `api` (its modes saved and set, the control handler and the

@@ -96,7 +96,7 @@ INPUT_RECORD KeyDown(WORD virtualKey, wchar_t c) {
 class ConsoleDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    facts = OpenDevice(fake, {kKeys, kScreen, true, true, true});
+    facts = OpenDevice(fake, {kKeys, kScreen, true, true});
     ResetScreen(screen, facts.columns, facts.rows, kStartAttribute);
   }
   void TearDown() override { facts.device->Release(); }
@@ -152,7 +152,7 @@ TEST_F(ConsoleDeviceTest, OnlyTheChangedRowsGoOutInOneCall) {
 TEST_F(ConsoleDeviceTest, TheScreenStandsInTheWindowAndShowsCp866AsUnicode) {
   facts.device->Release();
   fake.window = SMALL_RECT{0, 10, 79, 34};  // the window scrolled down the buffer
-  facts = OpenDevice(fake, {kKeys, kScreen, true, true, true});
+  facts = OpenDevice(fake, {kKeys, kScreen, true, true});
   Put("\xAF");  // code page 866's п
   Show();
   EXPECT_EQ(fake.cells[10][0].Char.UnicodeChar, L'п');
