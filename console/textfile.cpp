@@ -27,9 +27,12 @@ constexpr ErrorMapping kErrorTable[] = {
     {EACCES, kAccessDenied},     {EPERM, kAccessDenied},
     {EISDIR, kAccessDenied},     {ETXTBSY, kAccessDenied},
     {EBUSY, kAccessDenied},      {ENOSPC, kDiskFull},
-    {EDQUOT, kDiskFull},         {EFBIG, kDiskFull},
-    {EROFS, kWriteProtected},    {ENXIO, kDriveNotReady},
-    {ENODEV, kDriveNotReady},    {EIO, kGeneralFailure},
+#ifdef EDQUOT  // a quota is a disk full, where the system has quotas
+    {EDQUOT, kDiskFull},
+#endif
+    {EFBIG, kDiskFull},          {EROFS, kWriteProtected},
+    {ENXIO, kDriveNotReady},     {ENODEV, kDriveNotReady},
+    {EIO, kGeneralFailure},
 };
 
 struct TextFiles {

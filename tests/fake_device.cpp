@@ -1,7 +1,5 @@
 #include "fake_device.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -143,19 +141,6 @@ std::string ScreenRow(int row) {
   }
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
-}
-
-std::string Cp866(const std::string& utf8) {
-  iconv_t cd = iconv_open("CP866", "UTF-8");
-  std::string out(utf8.size() * 2 + 8, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  size_t inLeft = utf8.size();
-  char* o = out.data();
-  size_t outLeft = out.size();
-  iconv(cd, &in, &inLeft, &o, &outLeft);
-  iconv_close(cd);
-  out.resize(out.size() - outLeft);
-  return out;
 }
 
 }  // namespace testing_support

@@ -12,6 +12,7 @@
 #include "console/runtime.h"
 #include "console/streams.h"
 #include "console/textfile.h"
+#include "text_codes.h"
 
 namespace testing_support {
 
@@ -83,8 +84,5 @@ const std::string& Shown(FakeDevice& device);
 
 // The text of screen row `row` (1-based) as UTF-8, trailing blanks removed.
 std::string ScreenRow(int row);
-
-// The bytes of a code page 866 text, from a UTF-8 string of the tests.
-std::string Cp866(const std::string& utf8);
 
 }  // namespace testing_support

@@ -1,0 +1,73 @@
+#include "console/platform/windows/control.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "console/platform/device.h"
+#include "console/platform/windows/errors.h"
+#include "console/textfile.h"
+
+namespace console {
+namespace {
+
+TEST(ActionForControlEvent, BreakAndTheEndOfTheConsole) {
+  EXPECT_EQ(ActionForControlEvent(CTRL_BREAK_EVENT), ControlAction::Break);
+  EXPECT_EQ(ActionForControlEvent(CTRL_C_EVENT), ControlAction::Break);
+  EXPECT_EQ(ActionForControlEvent(CTRL_CLOSE_EVENT), ControlAction::HangUp);
+  EXPECT_EQ(ActionForControlEvent(CTRL_LOGOFF_EVENT), ControlAction::HangUp);
+  EXPECT_EQ(ActionForControlEvent(CTRL_SHUTDOWN_EVENT), ControlAction::HangUp);
+  EXPECT_EQ(ActionForControlEvent(99), ControlAction::Ignore);
+}
+
+// Ctrl-Break, as the system brings it on a thread of its own: it wakes the wait for keys,
+// and the break is seen once.
+TEST(TakeControlEvent, TheBreakWakesTheWaitForKeysFromAPipe) {
+  // Keys from a pipe that stays open and brings nothing.
+  HANDLE keys = nullptr;
+  HANDLE typist = nullptr;
+  ASSERT_TRUE(CreatePipe(&keys, &typist, nullptr, 0));
+  SetStdHandle(STD_INPUT_HANDLE, keys);
+  TerminalFacts facts = OpenTerminal();
+  Device& device = *facts.device;
+  EXPECT_FALSE(device.BreakSignalled());
+  HANDLE thread = CreateThread(
+      nullptr, 0,
+      [](void*) -> DWORD {
+        TakeControlEvent(CTRL_BREAK_EVENT);
+        return 0;
+      },
+      nullptr, 0, nullptr);
+  uint8_t bytes[16];
+  int n = kTimedOut;
+  // A wait for keys ends early, or none was needed since the break came before it.
+  ULONGLONG start = GetTickCount64();
+  while (n == kTimedOut && GetTickCount64() - start < 10000) n = device.ReadInput(bytes, 16, 100);
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  EXPECT_EQ(n, kInterrupted);
+  EXPECT_TRUE(device.BreakSignalled());
+  EXPECT_FALSE(device.BreakSignalled());
+  device.Release();
+  CloseHandle(typist);
+}
+
+TEST(ErrnoOfSystemError, TheProgramsCodesForTheSystemsErrors) {
+  struct Case {
+    DWORD error;
+    uint16_t code;
+  };
+  const Case cases[] = {
+      {ERROR_FILE_NOT_FOUND, 2},      {ERROR_PATH_NOT_FOUND, 3}, {ERROR_INVALID_DRIVE, 3},
+      {ERROR_TOO_MANY_OPEN_FILES, 4}, {ERROR_ACCESS_DENIED, 5},  {ERROR_SHARING_VIOLATION, 5},
+      {ERROR_INVALID_NAME, 5},        {ERROR_DISK_FULL, 101},    {ERROR_HANDLE_DISK_FULL, 101},
+      {ERROR_WRITE_PROTECT, 150},     {ERROR_NOT_READY, 152},    {ERROR_GEN_FAILURE, 162},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    EXPECT_EQ(IoErrorCode(ErrnoOfSystemError(c.error)), c.code);
+  }
+  EXPECT_EQ(ErrnoOfSystemError(ERROR_OPERATION_ABORTED), EINTR) << "the break cut a call short";
+}
+
+}  // namespace
+}  // namespace console

@@ -1,0 +1,201 @@
+// The Windows program under wine, in a pseudo-terminal read through a terminal emulator, beside
+// this system's program on the same keys: the same cells, colours and cursor, the same exit
+// statuses and report files. Wine's console turns the console's cells back into escape
+// sequences, which is what makes the two comparable here.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "files.h"
+#include "pass_driver.h"
+#include "pty_harness.h"
+#include "windows/wine.h"
+
+namespace testing_support {
+namespace {
+
+class WineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RunOptions here;
+    here.directory = hereDir.path();
+    native = std::make_unique<PtyRun>(DOPKOD_PROGRAM, here);
+    RunOptions there = here;
+    there.directory = windowsDir.path();
+    windows = std::make_unique<PtyRun>(WineLauncher(), there);
+  }
+
+  // Waits for `prompt` on both screens and types `line` and Enter into both.
+  void Answer(const std::string& prompt, const std::string& line) {
+    ASSERT_TRUE(AnswerPrompt(*native, prompt, line)) << prompt << "\n" << Screen(*native);
+    ASSERT_TRUE(AnswerPrompt(*windows, prompt, line, 20)) << prompt << "\n" << Screen(*windows);
+  }
+
+  void Type(const std::string& keys) {
+    native->Type(keys);
+    windows->Type(keys);
+  }
+
+  // Waits until this system's screen shows `text` and its program waits for keys again, then
+  // until the Windows screen shows the same; expects it to.
+  void ExpectSameScreens(const std::string& text) {
+    ExpectSameScreensOnce([&](const VirtualTerminal&) { return native->RowWith(text) > 0; });
+  }
+
+  // The same, once this system's screen meets `shown`.
+  void ExpectSameScreensOnce(const std::function<bool(const VirtualTerminal&)>& shown) {
+    ASSERT_TRUE(native->WaitFor(shown)) << Screen(*native);
+    ASSERT_TRUE(native->EndedOrWaitingForKeys()) << Screen(*native);
+    windows->WaitFor(
+        [&](const VirtualTerminal& t) { return ScreenDifferences(native->terminal(), t).empty(); },
+        20);
+    EXPECT_EQ(ScreenDifferences(native->terminal(), windows->terminal()), "")
+        << "here:\n"
+        << Screen(*native) << "there:\n"
+        << Screen(*windows);
+  }
+
+  // Both programs end with `status`, showing the same.
+  void ExpectEndWith(int status) {
+    EXPECT_EQ(native->WaitForExit(), status);
+    EXPECT_EQ(windows->WaitForExit(20), status);
+    EXPECT_EQ(ScreenDifferences(native->terminal(), windows->terminal()), "")
+        << "here:\n"
+        << Screen(*native) << "there:\n"
+        << Screen(*windows);
+  }
+
+  static std::string Screen(const PtyRun& run) {
+    std::string s;
+    for (int r = 1; r <= run.terminal().rows(); ++r) s += run.terminal().Row(r) + "\n";
+    return s;
+  }
+
+  ScratchFolder hereDir;
+  ScratchFolder windowsDir;
+  std::unique_ptr<PtyRun> native;  // end before their folders go
+  std::unique_ptr<PtyRun> windows;
+};
+
+TEST_F(WineTest, WorkedPassShowsWhatThisSystemShows) {
+  Answer(kFirstPrompt, "5 7");
+  ExpectSameScreens(kSecondPrompt);
+  Answer(kSecondPrompt, "-5 -7");
+  Answer(kSaveQuestion, "2");
+  ASSERT_TRUE(windows->WaitForText(kClosing, 20)) << Screen(*windows);
+  ExpectSameScreens(kClosing);
+  Type("\x1b");
+  ExpectEndWith(0);
+}
+
+TEST_F(WineTest, SavingPassUnderACyrillicNameWritesTheGoldenReport) {
+  Answer(kFirstPrompt, "5 7");
+  Answer(kSecondPrompt, "-5 -7");
+  Answer(kSaveQuestion, "1");
+  Answer(kNamePrompt, "отчёт.txt");
+  ASSERT_TRUE(windows->WaitForText(kClosing, 20)) << Screen(*windows);
+  ExpectSameScreens(kClosing);
+  // The name typed in code page 866 is the file's name, in this system's UTF-8.
+  EXPECT_EQ(ReadWholeFile(windowsDir / "отчёт.txt"), Fixture("report-5-7.txt"));
+  // Enter at the closing prompt is the next pass.
+  ASSERT_TRUE(BeginNextPass(*native));
+  ASSERT_TRUE(BeginNextPass(*windows, 20)) << Screen(*windows);
+  ExpectSameScreens(kFirstPrompt);
+}
+
+// CON, in any spelling, is the console's own screen, as the controlling terminal is here: the
+// records show among the rows, through the screen, as here.
+TEST_F(WineTest, TheConsolesOwnNameShowsTheReportOnTheScreen) {
+  Answer(kFirstPrompt, "5 7");
+  Answer(kSecondPrompt, "-5 -7");
+  Answer(kSaveQuestion, "1");
+  ASSERT_TRUE(AnswerPrompt(*native, kNamePrompt, "/dev/tty"));
+  ASSERT_TRUE(AnswerPrompt(*windows, kNamePrompt, "con", 20));
+  ASSERT_TRUE(native->WaitForText(kClosing));
+  ASSERT_TRUE(windows->WaitForText(kClosing, 20)) << Screen(*windows);
+  int nameRow = native->RowWith("/dev/tty");
+  ASSERT_GT(nameRow, 0);
+  EXPECT_EQ(windows->RowWith("con"), nameRow);
+  for (int r = 1; r <= native->terminal().rows(); ++r) {
+    if (r != nameRow) {
+      EXPECT_EQ(windows->terminal().Row(r), native->terminal().Row(r)) << "row " << r;
+    }
+  }
+}
+
+TEST_F(WineTest, NumberOutOfRangeIsRefusedAndAskedAgain) {
+  Answer(kFirstPrompt, "40000 7");
+  Answer(kSecondPrompt, "-5 -7");
+  ExpectSameScreens(PromptRow("range"));
+  Type("\r");
+  ExpectSameScreensOnce([&](const VirtualTerminal& t) {
+    return t.Row(1) == kFirstPrompt && native->RowWith(PromptRow("range")) == 0;
+  });
+  Answer(kFirstPrompt, "5 7");
+  ExpectSameScreens(kSecondPrompt);
+}
+
+// How a run ends: after the keys typed at the first prompt, or at the name prompt of a saving
+// pass, or at the closing prompt of a pass that saves nothing.
+struct Ending {
+  const char* what;
+  enum { AtFirstPrompt, AtNamePrompt, AtClosingPrompt } where;
+  const char* keys;
+  int status;
+};
+
+class WineEndingTest : public WineTest, public ::testing::WithParamInterface<Ending> {};
+
+// A failed statement, the break, and the closing key: the same message or echo, the same
+// status.
+TEST_P(WineEndingTest, EndsAsHere) {
+  const Ending& ending = GetParam();
+  if (ending.where != Ending::AtFirstPrompt) {
+    Answer(kFirstPrompt, "5 7");
+    Answer(kSecondPrompt, "-5 -7");
+    Answer(kSaveQuestion, ending.where == Ending::AtNamePrompt ? "1" : "2");
+  }
+  const std::string& prompt = ending.where == Ending::AtFirstPrompt  ? kFirstPrompt
+                              : ending.where == Ending::AtNamePrompt ? kNamePrompt
+                                                                     : kClosing;
+  ASSERT_TRUE(native->WaitForText(prompt));
+  ASSERT_TRUE(windows->WaitForText(prompt, 20)) << Screen(*windows);
+  Type(ending.keys);
+  ExpectEndWith(ending.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, WineEndingTest,
+    ::testing::Values(Ending{"NotANumber", Ending::AtFirstPrompt, "12a 7\r", 106},
+                      Ending{"MissingFolder", Ending::AtNamePrompt, "нет/отчёт.txt\r", 3},
+                      Ending{"BreakKey", Ending::AtFirstPrompt, "12\x1c", 255},
+                      Ending{"AnyOtherKeyCloses", Ending::AtClosingPrompt, "q", 0}),
+    [](const ::testing::TestParamInfo<Ending>& param) { return std::string(param.param.what); });
+
+TEST_F(WineTest, WarningBlinksByTurningItsColourOff) {
+  Answer(kFirstPrompt, "5 7");
+  Answer(kSecondPrompt, "-5 -7");
+  Answer(kSaveQuestion, "1");
+  ASSERT_TRUE(windows->WaitForText("Внимание!", 20)) << Screen(*windows);
+  int row = windows->RowWith("Внимание!");
+  ASSERT_GT(row, 0) << Screen(*windows);
+  // Lit, dark, lit again, while the program waits for the name; never by a bright background.
+  for (int colour : {13, 0, 13, 0}) {
+    EXPECT_TRUE(windows->WaitFor(
+        [&](const VirtualTerminal& t) { return PcForeground(t, 1, row) == colour; }, 5))
+        << "waiting for colour " << colour;
+    EXPECT_EQ(PcBackground(windows->terminal(), 1, row), 0);
+    EXPECT_FALSE(windows->terminal().Blink(1, row));
+  }
+}
+
+TEST(WinePipes, KeysFromAPipeGiveTheTranscriptInTheConsolesCodePage) {
+  auto result = RunPiped(WineLauncher(), "5 7\n-5 -7\n2\n\x1b", "/tmp", 20);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, Cp866(Fixture("worked-example.txt")));
+}
+
+}  // namespace
+}  // namespace testing_support
