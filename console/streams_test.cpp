@@ -6,12 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
 #include "fake_device.h"
-#include "files.h"
 
 namespace console {
 namespace {
@@ -234,10 +235,11 @@ std::vector<std::string> FilesWithCallSites(const std::filesystem::path& root) {
     }
     if ((path.extension() != ".cpp" && path.extension() != ".h") || name.ends_with("_test.cpp"))
       continue;
-    const std::string text = testing_support::ReadWholeFile(path.string());
+    std::ifstream in(path, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
     if (text.find("CheckIo()") != std::string::npos ||
         text.find("SiteLocation(__builtin_FILE()") != std::string::npos)
-      found.push_back(path.string());
+      found.push_back(path.generic_string());  // with slashes, as the compiler names it
   }
   return found;
 }
