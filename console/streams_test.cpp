@@ -2,9 +2,14 @@
 // keys, write formats and the sticky pending error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "fake_device.h"
@@ -213,14 +218,43 @@ TEST(RuntimeError, MessageForm) {
   }
 }
 
+// The source files of the tree at `root` that name a place of their own in a run-time error's
+// message: those that call CheckIo, and those that take their own site for a stop. Build
+// folders (those with a CMake cache), hidden folders and installed packages hold none of the
+// tree's own files.
+std::vector<std::string> FilesWithCallSites(const std::filesystem::path& root) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> found;
+  for (auto entry = fs::recursive_directory_iterator(root); entry != fs::end(entry); ++entry) {
+    const fs::path& path = entry->path();
+    const std::string name = path.filename().string();
+    if (entry->is_directory()) {
+      if (name.starts_with('.') || name == "node_modules" || fs::exists(path / "CMakeCache.txt"))
+        entry.disable_recursion_pending();
+      continue;
+    }
+    if ((path.extension() != ".cpp" && path.extension() != ".h") || name.ends_with("_test.cpp"))
+      continue;
+    std::ifstream in(path, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    if (text.find("CheckIo()") != std::string::npos ||
+        text.find("SiteLocation(__builtin_FILE()") != std::string::npos)
+      found.push_back(path.generic_string());  // with slashes, as the compiler names it
+  }
+  return found;
+}
+
 TEST(RuntimeError, EveryFileWithCallSitesHasItsOwnSegment) {
-  const char* files[] = {"/src/dialogue/driver.cpp", "/src/dialogue/demonstrations.cpp",
-                         "/src/present/listing.cpp", "/src/present/report.cpp",
-                         "/src/console/console.cpp", "/src/tests/console_probe.cpp"};
-  for (const char* a : files) {
-    for (const char* b : files) {
+  const std::vector<std::string> files = FilesWithCallSites(DOPKOD_SOURCE_DIR);
+  ASSERT_NE(std::find_if(files.begin(), files.end(),
+                         [](const std::string& f) { return f.ends_with("/dialogue/driver.cpp"); }),
+            files.end())
+      << "the dialogue's driver calls CheckIo: the tree at " DOPKOD_SOURCE_DIR " was not read";
+  for (const std::string& a : files) {
+    for (const std::string& b : files) {
       if (a == b) continue;
-      EXPECT_NE(SiteLocation(a, 1) >> 16, SiteLocation(b, 1) >> 16) << a << " " << b;
+      EXPECT_NE(SiteLocation(a.c_str(), 1) >> 16, SiteLocation(b.c_str(), 1) >> 16)
+          << a << " " << b;
     }
   }
   EXPECT_EQ(SiteLocation("/one/place/driver.cpp", 7), SiteLocation("/another/driver.cpp", 7))

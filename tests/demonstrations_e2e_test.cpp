@@ -121,6 +121,9 @@ TEST_F(PassTest, ReportFilesAcrossPasses) {
 }
 
 TEST_F(PassTest, AnEmptyNameShowsTheRecordsOnTheScreen) {
+  if (DOPKOD_UNDER_EMULATION)
+    GTEST_SKIP() << "the emulator does not tell which terminal /dev/tty is (TIOCGDEV), so the "
+                    "program cannot see that standard output is the console's own terminal";
   Start();
   Pass("5 7", "-5 -7", "1", "");
   // Standard output is the terminal: the records go through the console, in its encoding.

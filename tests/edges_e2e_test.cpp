@@ -43,7 +43,7 @@ class EdgesTest : public DialogueTest {
   // terminal once it shows the first prompt.
   void StartOnAFullTerminalWhoseOutputCannotBeDropped() {
     Start(
-        {.environment = {std::string("LD_PRELOAD=") + DOPKOD_FAULT_INJECT,
+        {.environment = {std::string(DOPKOD_PRELOAD "=") + DOPKOD_FAULT_INJECT,
                          "DOPKOD_KEEP_QUEUED_OUTPUT=1", "ASAN_OPTIONS=verify_asan_link_order=0"}});
     ASSERT_TRUE(run->WaitForText(kFirstPrompt));
     ASSERT_TRUE(FillTerminal(*run));
@@ -326,6 +326,9 @@ TEST_F(EdgesTest, OnATerminalThatIsNotTheControllingOneTheBreakKeyIsReadAsAKey) 
 // --- A report to the console's own terminal
 
 TEST_F(EdgesTest, AReportToTheConsolesOwnTerminalByAnyNameGoesThroughTheConsole) {
+  if (DOPKOD_UNDER_EMULATION)
+    GTEST_SKIP() << "the emulator does not tell which terminal /dev/tty is (TIOCGDEV), so the "
+                    "program cannot see that standard output is the console's own terminal";
   // What the screen shows from the typed name on, where the name is empty and the report
   // goes to standard output, which is the console's terminal.
   auto rowsFromTheName = [&] {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -92,9 +93,14 @@ pid_t Spawn(const Command& command, const StandardStreams& streams) {
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
-  // The command's own settings come first: the first of two same names is the one that counts.
+  // A default only where the command names no setting of its own: of two same names, some
+  // programs (a shell, an emulator) keep the last, others the first.
   std::vector<std::string> settings = command.environment;
-  for (const char* e : {"LANG=C.UTF-8", "TERM=xterm", "PATH=/usr/bin:/bin"}) settings.push_back(e);
+  for (std::string e : {"LANG=C.UTF-8", "TERM=xterm", "PATH=/usr/bin:/bin"}) {
+    std::string name = e.substr(0, e.find('=') + 1);
+    auto named = [&](const std::string& s) { return s.starts_with(name); };
+    if (std::none_of(settings.begin(), settings.end(), named)) settings.push_back(e);
+  }
   std::vector<char*> env;
   for (std::string& e : settings) env.push_back(e.data());
   env.push_back(nullptr);

@@ -18,7 +18,7 @@ class FaultTest : public DialogueTest {
   // A saving pass of 5 7 / -5 -7 into report.txt, with the given fault; returns the status.
   int SavingPass(long faultAt, int error) {
     Start({.standardOutputApart = true,
-           .environment = {std::string("LD_PRELOAD=") + DOPKOD_FAULT_INJECT,
+           .environment = {std::string(DOPKOD_PRELOAD "=") + DOPKOD_FAULT_INJECT,
                            "DOPKOD_FAULT_PATH=report.txt",
                            "DOPKOD_FAULT_AT=" + std::to_string(faultAt),
                            "DOPKOD_FAULT_ERRNO=" + std::to_string(error),
@@ -81,7 +81,7 @@ class SignalTest : public DialogueTest {
     SCOPED_TRACE("step " + std::to_string(step) + ", signal " + std::to_string(sig));
     std::vector<std::string> environment;
     if (step == kWhileWriting)
-      environment = {std::string("LD_PRELOAD=") + DOPKOD_FAULT_INJECT,
+      environment = {std::string(DOPKOD_PRELOAD "=") + DOPKOD_FAULT_INJECT,
                      "DOPKOD_HOLD_WRITE_WITH=Число", "ASAN_OPTIONS=verify_asan_link_order=0"};
     Start({.environment = environment});
     const std::string answers[][2] = {{kFirstPrompt, "5 7"},

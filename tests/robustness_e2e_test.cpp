@@ -320,7 +320,10 @@ TEST_F(RobustnessTest, ContinuedAfterAStopItTakesTheTerminalOverAndRedraws) {
 }
 
 TEST_F(RobustnessTest, EverySignalThatEndsTheProgramGivesTheTerminalBack) {
-  for (int sig : {SIGSTKFLT, SIGPWR, SIGIO, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX}) {
+  std::vector<int> signals{SIGSTKFLT, SIGPWR, SIGIO, SIGRTMIN, SIGRTMIN + 5};
+  // The emulator keeps one real-time signal for itself, and the last cannot reach the program.
+  if (!DOPKOD_UNDER_EMULATION) signals.push_back(SIGRTMAX);
+  for (int sig : signals) {
     SCOPED_TRACE("signal " + std::to_string(sig));
     Start();
     ASSERT_TRUE(run->WaitForText(kFirstPrompt));
