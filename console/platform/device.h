@@ -44,9 +44,9 @@ struct Device {
   // (they go out with WriteOutput when the program next waits): `held.size` counts only the
   // bytes of whole output operations, and is emptied before its bytes are handed to
   // WriteOutput, so that what WriteOutput has in hand is its own to finish. A way out by an
-  // ending signal writes them before giving the terminal back, or after the restore where the
-  // terminal does not read. Called once, at start; a device that takes no ending signals keeps
-  // this default.
+  // ending signal writes them before giving the terminal back; where the terminal does not
+  // read, the restore goes first and they are dropped, since their colours would undo it.
+  // Called once, at start; a device that takes no ending signals keeps this default.
   virtual void HoldOutputIn(const Frame& held) { (void)held; }
   // Drops the keys typed ahead and not yet read.
   virtual void DiscardInput() = 0;
