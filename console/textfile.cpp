@@ -111,10 +111,12 @@ void OpenForOutput(TextFile& file, bool create) {
   bool standardOutput = file.name.length == 0;
   if (!standardOutput) {
     const char* path = SystemPath(file.name);
-    bool ready = ReadyToWait();
-    SystemError error = !ready   ? EINTR
-                        : create ? g.files->Create(path, handle)
-                                 : g.files->OpenForAppend(path, handle);
+    if (!ReadyToWait()) {
+      file.state = FileState::Closed;
+      return;
+    }
+    SystemError error =
+        create ? g.files->Create(path, handle) : g.files->OpenForAppend(path, handle);
     if (error != 0) {
       FailFileOperation(error);
       file.state = FileState::Closed;
@@ -212,7 +214,6 @@ void EndFileOperation(TextFile& file) {
 }
 
 void WriteStandardOutput(const uint8_t* bytes, int count) {
-  ShowHeldOutput();
   FileHandle out = g.files->StandardOutput();
   for (int done = 0; done < count;) {
     int written = 0;

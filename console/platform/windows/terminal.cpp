@@ -16,9 +16,11 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "console/model/cellview.h"
 #include "console/model/charset.h"
+#include "console/model/format.h"
 #include "console/model/keys.h"
 #include "console/model/screen.h"
 #include "console/platform/device.h"
@@ -139,10 +141,6 @@ void GiveBack() {
     SetConsoleCP(w.savedInputCodePage);
   if (w.savedOutputCodePage != 0 && GetConsoleOutputCP() != w.savedOutputCodePage)
     SetConsoleOutputCP(w.savedOutputCodePage);
-}
-
-void GiveBackForGood() {
-  GiveBack();
 }
 
 // The console or the standard output has gone: give back what is left, end as the system
@@ -336,16 +334,10 @@ void TakeKeyboard() {
 
 // The code page's name as the encoding takes it.
 const char* CodePageName(unsigned codePage) {
-  static char name[16] = "CP";
-  int n = 2;
-  char digits[10];
-  int d = 0;
-  do {
-    digits[d++] = static_cast<char>('0' + codePage % 10);
-    codePage /= 10;
-  } while (codePage != 0);
-  while (d > 0) name[n++] = digits[--d];
-  name[n] = '\0';
+  static char name[2 + kNumberTextSize + 1] = "CP";
+  NumberText digits = FormatInteger(static_cast<int32_t>(codePage));
+  std::memcpy(name + 2, digits.chars, static_cast<size_t>(digits.size));
+  name[2 + digits.size] = '\0';
   return name;
 }
 
@@ -386,7 +378,7 @@ TerminalFacts OpenDevice(ConsoleApi& api, const DeviceStreams& streams) {
   if (w.consoleInput) TakeKeyboard();
   w.active = 1;
   SetConsoleCtrlHandler(OnControlEvent, TRUE);
-  std::atexit(GiveBackForGood);
+  std::atexit(GiveBack);
   return {&device,
           w.cells ? OutputStyle::Cells : OutputStyle::Plain,
           w.columns,
