@@ -7,16 +7,19 @@
    sigsuspend, until a signal has come, so that a test can send one while the program is in
    the middle of writing. With DOPKOD_KEEP_QUEUED_OUTPUT set, tcflush drops nothing that waits
    to be written to a terminal (it still drops what waits to be read), as on a system that
-   cannot drop a terminal's output. */
+   cannot drop a terminal's output. With DOPKOD_HOLD_RAW_MODES_AT=N the N-th change of a
+   terminal's modes to raw ones (no echo, no line editing) is made, then waits in sigsuspend
+   until a signal that the program takes there has come (one it holds back stays held), so
+   that a test can send one while the program takes the terminal over. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -153,4 +156,21 @@ int tcflush(int fd, int queue) {
   if (getenv("DOPKOD_KEEP_QUEUED_OUTPUT") == NULL) return ((FlushFn)Real("tcflush"))(fd, queue);
   if (queue == TCOFLUSH) return 0;
   return ((FlushFn)Real("tcflush"))(fd, queue == TCIOFLUSH ? TCIFLUSH : queue);
+}
+
+typedef int (*SetModesFn)(int, int, const struct termios*);
+
+static long rawModeChanges;
+
+int tcsetattr(int fd, int when, const struct termios* modes) {
+  int result = ((SetModesFn)Real("tcsetattr"))(fd, when, modes);
+  const char* at = getenv("DOPKOD_HOLD_RAW_MODES_AT");
+  if (at == NULL || (modes->c_lflag & (ECHO | ICANON)) != 0 || ++rawModeChanges != atol(at))
+    return result;
+  int savedErrno = errno;
+  sigset_t current;
+  sigprocmask(SIG_BLOCK, NULL, &current);
+  sigsuspend(&current);
+  errno = savedErrno;
+  return result;
 }

@@ -319,6 +319,44 @@ TEST_F(RobustnessTest, ContinuedAfterAStopItTakesTheTerminalOverAndRedraws) {
   ExpectGivenBack(*run);
 }
 
+// An ending signal that comes while the program takes the terminal over, just after its modes
+// have changed (the fault library holds the program there until a signal comes): at the start,
+// after a stop that the system drops (the program leads a session of its own, so its process
+// group has no shell to continue it), and when a shell's job control continues it.
+TEST_F(RobustnessTest, AnEndingSignalWhileTakingTheTerminalOverGivesItBack) {
+  struct Case {
+    const char* name;
+    bool underAShell;   // run as a job of a shell that continues it (fg) once it stops
+    bool stopped;       // stopped by the suspend signal once the first prompt shows
+    int rawModeChange;  // the one the program is held after
+  } cases[] = {{"at the start", false, false, 1},
+               {"after a dropped stop", false, true, 2},
+               {"continued by the shell", true, true, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string hold = "DOPKOD_HOLD_RAW_MODES_AT=" + std::to_string(c.rawModeChange);
+    const std::string preload = std::string(DOPKOD_PRELOAD "=") + DOPKOD_FAULT_INJECT;
+    if (c.underAShell)
+      StartThrough("set -m; " + preload + " " + hold + " \"$0\"; fg");
+    else
+      Start({.environment = {preload, hold, "ASAN_OPTIONS=verify_asan_link_order=0"}});
+    if (c.stopped) {
+      ASSERT_TRUE(run->WaitForText(kFirstPrompt)) << Screen();
+    }
+    // The program itself, the shell's one child where a shell runs it.
+    pid_t pid = run->pid();
+    if (c.underAShell)
+      pid = std::stoi(ProcField(pid, ("task/" + std::to_string(pid) + "/children").c_str()));
+    if (c.stopped) kill(pid, SIGTSTP);
+    ASSERT_TRUE(WaitUntil([&] { return BlockedIn(pid, Blocking::SignalWait); }, 10,
+                          [&] { run->WaitFor([](const auto&) { return false; }, 0.001); }))
+        << "held, the modes raw";
+    kill(pid, SIGTERM);
+    EXPECT_EQ(run->WaitForExit(), 128 + SIGTERM);
+    ExpectGivenBack(*run);
+  }
+}
+
 TEST_F(RobustnessTest, EverySignalThatEndsTheProgramGivesTheTerminalBack) {
   std::vector<int> signals{SIGSTKFLT, SIGPWR, SIGIO, SIGRTMIN, SIGRTMIN + 5};
   // The emulator keeps one real-time signal for itself, and the last cannot reach the program.

@@ -16,6 +16,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -137,11 +138,15 @@ void GiveBackForGood() {
   GiveBack(0);
 }
 
+// The terminal is owed its give-back before anything of it changes: an ending signal or a stop
+// that comes in the middle then gives back what changed, where one that found it not yet
+// taken would leave it raw.
 void TakeOver() {
+  tty.active = 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   if (tty.sharedFlags >= 0) fcntl(tty.outputFd, F_SETFL, tty.sharedFlags | O_NONBLOCK);
   if (tty.rawMode) tcsetattr(tty.modesFd, TCSANOW, tty.lineEditing != 0 ? &tty.line : &tty.raw);
   if (tty.drawn) tty.autowrapOffOwed = 1;
-  tty.active = 1;
 }
 
 void SendHeldOutput() {
