@@ -100,6 +100,18 @@ class RobustnessTest : public DialogueTest {
     return *run;
   }
 
+  // Waits until the program waits for a reader of the named pipe it opens: blocked in the
+  // open, or, where the break may come as a key, between looks at the keys; the terminal is
+  // read meanwhile.
+  bool WaitsForAReader() {
+    pid_t pid = run->pid();
+    auto waiting = [&] {
+      return BlockedIn(pid, Blocking::FifoOpen) ||
+             (BlockedIn(pid, Blocking::Poll) && !BlockedIn(pid, Blocking::PollForever));
+    };
+    return WaitUntil(waiting, 10, [&] { run->WaitFor([](const auto&) { return false; }, 0.001); });
+  }
+
   // Opens the terminal the program runs in, from the test's side, as another process would.
   int OpenProgramsTerminal() {
     std::string name = TerminalOf(run->pid());
@@ -149,12 +161,17 @@ TEST_F(RobustnessTest, CtrlJAfterEnterIsAnEnterOfItsOwn) {
 
 // --- The break while a call blocks
 
-// How the break is given: from outside, or by its key.
+// How the break is given: from outside, or by its key; on the program's controlling terminal,
+// or on one that is not, which signals nothing, so that the program reads the key itself.
 struct BreakWay {
   const char* name;
   bool byKey;
+  bool controlling;
 };
-constexpr BreakWay kBreakWays[] = {{"kill -INT", false}, {"Ctrl-\\", true}};
+constexpr BreakWay kBreakWays[] = {{"kill -INT", false, true},
+                                   {"Ctrl-\\", true, true},
+                                   {"kill -INT, not the controlling terminal", false, false},
+                                   {"Ctrl-\\, not the controlling terminal", true, false}};
 
 class BreakTest : public RobustnessTest {
  protected:
@@ -174,19 +191,45 @@ TEST_F(BreakTest, TheBreakEndsAnOpenThatWaitsForAReader) {
     SCOPED_TRACE(way.name);
     std::remove((dir + "/r.fifo").c_str());
     ASSERT_EQ(mkfifo((dir + "/r.fifo").c_str(), 0600), 0);
-    Start({.standardOutputApart = true});
+    Start({.standardOutputApart = true, .controllingTerminal = way.controlling});
     AnswerSavingPass("r.fifo");  // a named pipe nobody reads: the open waits
-    ASSERT_TRUE(run->WaitForSystemCall(Blocking::FifoOpen)) << Screen();
+    ASSERT_TRUE(WaitsForAReader()) << Screen();
     BreakAndExpectItsEnd(way);
     EXPECT_EQ(run->standardOutput(), "") << "a break, not a run-time error";
     ExpectGivenBack(*run);
   }
 }
 
+TEST_F(RobustnessTest, AReportToANamedPipeReachesAReaderThatComesLater) {
+  for (bool controlling : {true, false}) {
+    SCOPED_TRACE(controlling ? "the controlling terminal" : "not the controlling terminal");
+    const std::string fifo = dir + "/r.fifo";
+    std::remove(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Start({.standardOutputApart = true, .controllingTerminal = controlling});
+    AnswerSavingPass("r.fifo");
+    ASSERT_TRUE(WaitsForAReader()) << Screen();
+    int reader = open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    // Each record opens the pipe again: the reader stays until the pass is over.
+    fcntl(reader, F_SETFL, O_NONBLOCK);
+    std::string received;
+    ASSERT_TRUE(run->WaitFor([&](const auto&) {
+      Drain(reader, received);
+      return run->RowWith(kClosing) != 0;
+    })) << Screen();
+    Drain(reader, received);
+    close(reader);
+    EXPECT_EQ(received, Fixture("report-5-7.txt"));
+    run->Type("\x1b");
+    EXPECT_EQ(run->WaitForExit(), 0);
+  }
+}
+
 TEST_F(BreakTest, TheBreakEndsAWriteToAStoppedTerminal) {
   for (const BreakWay& way : kBreakWays) {
     SCOPED_TRACE(way.name);
-    Start();
+    Start({.controllingTerminal = way.controlling});
     ASSERT_TRUE(run->WaitForText(kFirstPrompt));
     int terminal = OpenProgramsTerminal();
     ASSERT_GE(terminal, 0);
@@ -196,6 +239,30 @@ TEST_F(BreakTest, TheBreakEndsAWriteToAStoppedTerminal) {
     BreakAndExpectItsEnd(way);
     ExpectGivenBack(*run);
   }
+}
+
+// Where the break comes as a key, a wait for room reads the keys typed meanwhile: they are the
+// console's still, once the terminal takes output again.
+TEST_F(RobustnessTest, KeysTypedWhileOutputIsStoppedAreKeptWhereTheBreakIsAKey) {
+  Start({.controllingTerminal = false});
+  ASSERT_TRUE(run->WaitForText(kFirstPrompt));
+  int terminal = OpenProgramsTerminal();
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(tcflow(terminal, TCOOFF), 0);
+  ASSERT_TRUE(TypeKeyWhoseEchoWaits("5")) << Screen();
+  pid_t pid = run->pid();
+  std::string readBefore = ProcField(pid, "io", 1);
+  run->Type(" 7\r");
+  EXPECT_TRUE(WaitUntil(
+      [&] { return ProcField(pid, "io", 1) != readBefore && BlockedIn(pid, Blocking::Poll); }, 10))
+      << "read while the echo waits";
+  ASSERT_EQ(tcflow(terminal, TCOON), 0);
+  close(terminal);
+  ASSERT_TRUE(run->WaitForText(kSecondPrompt)) << Screen();
+  EXPECT_EQ(run->terminal().Row(2), "5 7");
+  run->Type("\x1c");
+  EXPECT_EQ(run->WaitForExit(), 255);
+  ExpectGivenBack(*run);
 }
 
 // --- Standard streams that are closed, gone or shared

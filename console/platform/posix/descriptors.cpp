@@ -11,6 +11,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
+
+#include "console/model/keys.h"
 
 namespace console {
 namespace {
@@ -44,6 +47,50 @@ bool TerminalDevice(int fd, unsigned& device) {
   return true;
 }
 
+// The terminal whose keys bring the break as a byte, or -1; and the keys read from it ahead of
+// the console by a wait that had no other way to hear the break.
+int breakKeyInput = -1;
+bool watchingKeys = false;  // the terminal may bring more keys
+uint8_t keysAhead[4096];
+int keysAheadCount = 0;
+bool breakKeyReadAhead = false;
+
+// The descriptor a wait watches for keys, or -1 (which poll passes over): none once the keys
+// read ahead fill their buffer, so that the terminal keeps the rest.
+int KeysToWatch() {
+  bool room = keysAheadCount < static_cast<int>(sizeof keysAhead);
+  return watchingKeys && room ? breakKeyInput : -1;
+}
+
+// Reads what was typed, after the keys read ahead already. The break key among them drops
+// them all and notes the break. A read of nothing is a NUL key, as the console's own read
+// takes it, unless the terminal has hung up: then it is watched no more, and the console's
+// read finds why.
+void ReadKeysAhead() {
+  uint8_t* to = keysAhead + keysAheadCount;
+  ssize_t n = read(breakKeyInput, to, sizeof keysAhead - static_cast<size_t>(keysAheadCount));
+  if (n < 0) {
+    if (errno != EAGAIN && errno != EINTR) watchingKeys = false;
+    return;
+  }
+  if (n == 0) {
+    pollfd one{breakKeyInput, POLLIN, 0};
+    if (poll(&one, 1, 0) > 0 && (one.revents & POLLHUP) != 0) {
+      watchingKeys = false;
+      return;
+    }
+    *to = 0;
+    n = 1;
+  }
+  if (HoldsBreakKey(to, static_cast<int>(n))) {
+    keysAheadCount = 0;
+    breakKeyReadAhead = true;
+    NoteInterruption();
+    return;
+  }
+  keysAheadCount += static_cast<int>(n);
+}
+
 // Milliseconds from now until `deadlineMs`, none below 0.
 int MsUntil(long long deadlineMs) {
   long long left = deadlineMs - NowMs();
@@ -62,13 +109,15 @@ bool RoomBy(int fd, long long deadlineMs) {
   }
 }
 
-// Waits for room on `fd` with no end, until a break or an ending signal has come.
+// Waits for room on `fd` with no end, until a break or an ending signal has come; the break
+// key too, where it comes as a key.
 void RoomOrInterruption(int fd) {
   while (interrupted == 0) {
-    pollfd fds[2] = {{fd, POLLOUT, 0}, {wakeRead, POLLIN, 0}};
-    int ready = poll(fds, wakeRead >= 0 ? 2 : 1, -1);
+    pollfd fds[3] = {{fd, POLLOUT, 0}, {wakeRead, POLLIN, 0}, {KeysToWatch(), POLLIN, 0}};
+    int ready = poll(fds, 3, -1);
     if (ready > 0 && fds[0].revents != 0) return;
-    if (ready > 0) TakeWakeUps();
+    if (ready > 0 && fds[1].revents != 0) TakeWakeUps();
+    if (ready > 0 && fds[2].revents != 0) ReadKeysAhead();
     if (ready < 0 && errno != EINTR) return;
   }
 }
@@ -177,6 +226,46 @@ WriteOutcome WriteWaiting(int fd, const void* bytes, size_t count, long long dea
 bool HasRoom(int fd) {
   pollfd one{fd, POLLOUT, 0};
   return poll(&one, 1, 0) > 0 && (one.revents & POLLOUT) != 0;
+}
+
+void NoteBreakKeyInput(int fd) {
+  breakKeyInput = fd;
+  watchingKeys = fd >= 0;
+}
+
+bool BreakComesAsAKey() {
+  return breakKeyInput >= 0;
+}
+
+bool InterruptedWithin(int timeoutMs) {
+  if (interrupted != 0) return true;
+  pollfd fds[2] = {{wakeRead, POLLIN, 0}, {KeysToWatch(), POLLIN, 0}};
+  int ready = poll(fds, 2, timeoutMs);
+  if (ready > 0 && fds[0].revents != 0) TakeWakeUps();
+  if (ready > 0 && fds[1].revents != 0) ReadKeysAhead();
+  return interrupted != 0;
+}
+
+int TakeKeysReadAhead(uint8_t* buffer, int capacity) {
+  int count = keysAheadCount < capacity ? keysAheadCount : capacity;
+  std::memcpy(buffer, keysAhead, static_cast<size_t>(count));
+  std::memmove(keysAhead, keysAhead + count, static_cast<size_t>(keysAheadCount - count));
+  keysAheadCount -= count;
+  return count;
+}
+
+int KeysReadAhead() {
+  return keysAheadCount;
+}
+
+void DropKeysReadAhead() {
+  keysAheadCount = 0;
+}
+
+bool TakeBreakKeyReadAhead() {
+  bool came = breakKeyReadAhead;
+  breakKeyReadAhead = false;
+  return came;
 }
 
 void NoteConsoleTerminal(int fd) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <stddef.h>
+#include <stdint.h>
 
 namespace console {
 
@@ -62,7 +63,8 @@ struct WriteOutcome {
 // Async-signal-safe: writes the bytes to `fd`, waiting for room where the descriptor is full
 // (a terminal that does not read, a pipe that someone made non-blocking). The wait goes on
 // until `deadlineMs` on the monotonic clock, through every signal; with no deadline (0) it
-// goes on through every signal but a break or an ending signal. A write with a deadline asks
+// goes on through every signal but a break or an ending signal, and reads the keys ahead where
+// the break may come as one (not async-signal-safe then). A write with a deadline asks
 // for room before it writes, so that it never blocks, not even on a descriptor that blocks.
 // `progress`, where given, grows by the bytes sent, for a signal handler that comes meanwhile.
 // `ahead` bytes, where given, go out before them in the same write (not async-signal-safe
@@ -73,6 +75,33 @@ WriteOutcome WriteWaiting(int fd, const void* bytes, size_t count, long long dea
 
 // Async-signal-safe: whether `fd` takes at least one byte now.
 bool HasRoom(int fd);
+
+// --- The break key
+
+// Notes `fd` as the terminal whose keys bring the break as a byte, since it signals nothing
+// (one that is not the controlling terminal): the waits that have no end of their own read
+// its keys ahead from then on, so that the break key ends them as the break signal does.
+void NoteBreakKeyInput(int fd);
+
+// Whether the break may come as a key (NoteBreakKeyInput).
+bool BreakComesAsAKey();
+
+// Waits at most `timeoutMs` for keys on the break key's terminal, or for a signal, and reads
+// the keys ahead; true once a break or an ending signal has come.
+bool InterruptedWithin(int timeoutMs);
+
+// Takes the keys read ahead, at most `capacity` of them; 0 when there are none.
+int TakeKeysReadAhead(uint8_t* buffer, int capacity);
+
+// How many keys are read ahead and not yet taken.
+int KeysReadAhead();
+
+// Drops the keys read ahead, as the terminal drops those typed ahead.
+void DropKeysReadAhead();
+
+// True once per break key read ahead; the keys before it went with it, as they do where the
+// terminal signals it.
+bool TakeBreakKeyReadAhead();
 
 // --- The console's terminal
 

@@ -53,10 +53,41 @@ SystemError MissingError(const char* name) {
   return folderExists ? ENOENT : kMissingFolderError;
 }
 
+// How often an open of a named pipe looks again for a reader, where it watches the keys.
+constexpr int kReaderLookMs = 10;
+
+// Opens `path`, which names a named pipe, where the break comes as a key: the open that would
+// wait for a reader is tried without waiting, again and again, with a look at the keys
+// between two tries, so that the break key cuts it short as the break signal does. A pipe
+// whose reader is there opens at once; the descriptor then blocks as an ordinary open's does.
+int OpenPipeWatchingKeys(const char* path, int flags) {
+  for (;;) {
+    int fd = open(path, flags | O_NONBLOCK, 0666);
+    if (fd >= 0) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      return fd;
+    }
+    // No reader yet.
+    if (errno != ENXIO) return -1;
+    if (InterruptedWithin(kReaderLookMs)) {
+      errno = EINTR;
+      return -1;
+    }
+  }
+}
+
+// Whether `path` names a named pipe.
+bool IsPipe(const char* path) {
+  struct stat info {};
+  return stat(path, &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
 // An open that blocks (of a named pipe without a reader) is cut short by the break and
 // reports EINTR; the other signals restart it.
 SystemError OpenForWriting(const char* path, int flags, FileHandle& handle) {
-  int fd = open(path, flags | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0666);
+  flags |= O_WRONLY | O_CLOEXEC | O_NOCTTY;
+  bool watchKeys = BreakComesAsAKey() && IsPipe(path);
+  int fd = watchKeys ? OpenPipeWatchingKeys(path, flags) : open(path, flags, 0666);
   if (fd < 0) return errno == ENOENT ? MissingError(path) : errno;
   fd = AboveStandardStreams(fd);
   if (fd < 0) return errno;

@@ -54,10 +54,21 @@ bool BreakKeyTyped(const uint8_t* bytes, ssize_t count) {
   return tty.breakIsKey && count > 0 && HoldsBreakKey(bytes, static_cast<int>(count));
 }
 
-// The bytes typed and not yet read.
+// The bytes typed and not yet read by the console, those a wait read ahead among them.
 int KeysWaiting() {
   int waiting = 0;
-  return ioctl(tty.inputFd, FIONREAD, &waiting) == 0 ? waiting : 0;
+  return (ioctl(tty.inputFd, FIONREAD, &waiting) == 0 ? waiting : 0) + KeysReadAhead();
+}
+
+// `count` keys handed to the console: of those the terminal echoed, these are no longer ahead.
+int KeysTaken(int count) {
+  tty.shownAhead = count < tty.shownAhead ? tty.shownAhead - count : 0;
+  return count;
+}
+
+// The break key that a wait read ahead is the break, as if read by the console.
+void TakeBreakFromKeysReadAhead() {
+  if (TakeBreakKeyReadAhead()) OnBreak(0);
 }
 
 // Whether the terminal on `fd` has hung up: it has gone, and nothing will come from it.
@@ -89,8 +100,11 @@ int NothingRead(ssize_t n, uint8_t* buffer) {
 struct PosixDevice final : Device {
   int ReadInput(uint8_t* buffer, int capacity, int timeoutMs) override {
     if (tty.inputEnded) return kEndOfInput;
+    TakeBreakFromKeysReadAhead();
     // A signal whose wake-up an earlier wait took is still the console's to look at.
     if (tty.breakPending != 0 || tty.resizePending != 0) return kInterrupted;
+    // Keys that a wait for room read ahead come first.
+    if (int ahead = TakeKeysReadAhead(buffer, capacity); ahead > 0) return KeysTaken(ahead);
     pollfd fds[2] = {{tty.inputFd, POLLIN, 0}, {WakeUpDescriptor(), POLLIN, 0}};
     int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, timeoutMs);
     if (ready < 0) return kInterrupted;
@@ -106,8 +120,7 @@ struct PosixDevice final : Device {
     }
     if (n > 0) tty.readNothingLast = false;
     int count = n > 0 ? static_cast<int>(n) : NothingRead(n, buffer);
-    if (count > 0) tty.shownAhead = count < tty.shownAhead ? tty.shownAhead - count : 0;
-    return count;
+    return count > 0 ? KeysTaken(count) : count;
   }
 
   void WriteOutput(const uint8_t* bytes, int count) override {
@@ -133,9 +146,11 @@ struct PosixDevice final : Device {
 
   void DiscardInput() override {
     if (isatty(tty.inputFd)) tcflush(tty.inputFd, TCIFLUSH);
+    DropKeysReadAhead();
   }
 
   bool BreakSignalled() override {
+    TakeBreakFromKeysReadAhead();
     if (tty.breakPending == 0) return false;
     tty.breakPending = 0;
     return true;
@@ -208,6 +223,7 @@ TerminalFacts OpenTerminal() {
     } else {
       OutputTo(STDOUT_FILENO);
     }
+    if (tty.breakIsKey) NoteBreakKeyInput(tty.inputFd);
     tty.drawn = true;
     tty.inputIsTerminal = true;
     tty.modesFd = tty.inputFd;
