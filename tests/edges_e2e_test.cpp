@@ -175,6 +175,37 @@ TEST_F(EdgesTest, AStalledTerminalThatReadsAgainGetsTheRestoreFirstAndALineEnd) 
   }
 }
 
+// A terminal that stalls in the middle of a character (its output stopped after the first
+// byte of a Cyrillic letter) and starts again before the way out's second is up: the letter
+// is finished before the restore, which the terminal's decoder would else take into it.
+TEST_F(EdgesTest, AStalledTerminalGetsTheCharacterItWasCutInFinishedBeforeTheRestore) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig == SIGINT ? "the break" : "SIGTERM");
+    Start({.environment = {std::string(DOPKOD_PRELOAD "=") + DOPKOD_FAULT_INJECT,
+                           "DOPKOD_KEEP_QUEUED_OUTPUT=1", "DOPKOD_STALL_WRITE_WITH=отрицательных",
+                           "ASAN_OPTIONS=verify_asan_link_order=0"}});
+    Answer(kFirstPrompt, "5 7");
+    const std::string cut = "\xd0";  // the first byte of "о" (U+043E), whose second is \xbe
+    ASSERT_TRUE(run->WaitFor([&](const auto&) { return run->output().ends_with(cut); }))
+        << Screen();
+    pid_t pid = run->pid();
+    ASSERT_TRUE(WaitUntil([&] { return BlockedIn(pid, Blocking::PollForever); }, 10));
+    size_t at = run->output().size();
+    run->Signal(sig);
+    // The way out waits for room for its restore, with an end; the terminal starts again.
+    ASSERT_TRUE(WaitUntil(
+        [&] { return BlockedIn(pid, Blocking::Poll) && !BlockedIn(pid, Blocking::PollForever); },
+        10));
+    int terminal = open(TerminalOf(pid).c_str(), O_WRONLY | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(tcflow(terminal, TCOON), 0);
+    close(terminal);  // else the terminal stays open after the program, and its end is not seen
+    EXPECT_EQ(run->WaitForExit(), sig == SIGINT ? 255 : 128 + sig);
+    EXPECT_EQ(run->output().substr(at), "\xbe\x1b[0m\x1b[?7h\r\n");
+    ExpectGivenBack(*run);
+  }
+}
+
 // A terminal whose user stopped its output with XOFF (Ctrl-S) gets its restore when it shows
 // output again, for an ending signal that came meanwhile.
 TEST_F(EdgesTest, AnEndingSignalUnderXoffGivesTheRestoreOnceTheTerminalReads) {

@@ -10,7 +10,11 @@
    cannot drop a terminal's output. With DOPKOD_HOLD_RAW_MODES_AT=N the N-th change of a
    terminal's modes to raw ones (no echo, no line editing) is made, then waits in sigsuspend
    until a signal that the program takes there has come (one it holds back stays held), so
-   that a test can send one while the program takes the terminal over. */
+   that a test can send one while the program takes the terminal over. With
+   DOPKOD_STALL_WRITE_WITH=TEXT the first write to a terminal whose bytes hold TEXT stops after
+   TEXT's first byte, and the terminal's output stops there, as a terminal that stalls in the
+   middle of a character does: the program's own tcflow cannot start it again, another
+   process's can. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -122,8 +126,28 @@ static void HoldIfAsked(int fd, const void* buffer, size_t count) {
   sigsuspend(&none);
 }
 
+static int stalled;
+
+/* The bytes the write takes: up to the asked text's first byte on the write that stalls. */
+static size_t StallIfAsked(int fd, const void* buffer, size_t count) {
+  const char* text = getenv("DOPKOD_STALL_WRITE_WITH");
+  if (text == NULL || stalled || !isatty(fd)) return count;
+  const char* at = memmem(buffer, count, text, strlen(text));
+  if (at == NULL) return count;
+  stalled = 1;
+  return (size_t)(at - (const char*)buffer) + 1;
+}
+
+typedef int (*FlowFn)(int, int);
+
 ssize_t write(int fd, const void* buffer, size_t count) {
   HoldIfAsked(fd, buffer, count);
+  size_t taken = StallIfAsked(fd, buffer, count);
+  if (taken < count) {
+    ssize_t n = ((WriteFn)Real("write"))(fd, buffer, taken);
+    ((FlowFn)Real("tcflow"))(fd, TCOOFF);
+    return n;
+  }
   if (!IsWatched(fd)) return ((WriteFn)Real("write"))(fd, buffer, count);
   if (Fails()) {
     Log("fail write\n");
@@ -173,4 +197,9 @@ int tcsetattr(int fd, int when, const struct termios* modes) {
   sigsuspend(&current);
   errno = savedErrno;
   return result;
+}
+
+int tcflow(int fd, int action) {
+  if (stalled) return 0;
+  return ((FlowFn)Real("tcflow"))(fd, action);
 }

@@ -207,6 +207,7 @@ void OutputTo(int fd) {
 
 TerminalFacts OpenTerminal() {
   const char* codeset = LocaleCodeset();
+  tty.utf8 = std::strcmp(codeset, "UTF-8") == 0;
   OpenWakeUp();
   int columns = kDefaultColumns;
   int rows = kDefaultRows;

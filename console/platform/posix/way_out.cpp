@@ -71,6 +71,26 @@ bool SendOwedAutowrapOff() {
   return Send(tty.can->autowrapOff, strlen(tty.can->autowrapOff), Share::Screen);
 }
 
+// The rest of a character that the screen's bytes were given up in, where a write had sent
+// only its first bytes: the restore finishes it before its own bytes, which the terminal's
+// decoder would else take into the character.
+char cutRest[3];
+volatile sig_atomic_t cutRestSize = 0;
+
+// Notes the rest of the character that the screen's bytes are given up in after the first
+// `sent` of `count`: in UTF-8, the continuation bytes that follow (a character never starts
+// with one); none where each character is one byte.
+void NoteCutCharacter(const char* bytes, size_t sent, size_t count) {
+  size_t n = 0;
+  auto continues = [&](size_t at) {
+    return (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80;
+  };
+  while (tty.utf8 && n < sizeof cutRest && sent + n < count && continues(sent + n)) ++n;
+  if (n == 0) return;
+  memcpy(cutRest, bytes + sent, n);
+  cutRestSize = static_cast<sig_atomic_t>(n);
+}
+
 // Appends `text` to the restore's bytes.
 size_t Append(char* bytes, size_t size, const char* text) {
   size_t n = strlen(text);
@@ -95,11 +115,17 @@ bool Send(const char* bytes, size_t count, Share share, volatile int* progress, 
     if (outcome.count > 0) aheadCount = 0;
     done = outcome.count;
   }
-  if (Stalled() && share == Share::Screen) return true;
+  if (Stalled() && share == Share::Screen) {
+    NoteCutCharacter(bytes, done, count);
+    return true;
+  }
   long long by = WayOutDeadline() - (share == Share::Screen ? kRestoreShareMs : 0);
   WriteOutcome outcome =
       WriteWaiting(tty.outputFd, bytes + done, count - done, by, progress, ahead, aheadCount);
-  if (outcome.end == WriteEnd::TimedOut && share == Share::Screen) NoteStall();
+  if (outcome.end == WriteEnd::TimedOut && share == Share::Screen) {
+    NoteStall();
+    NoteCutCharacter(bytes, done + outcome.count, count);
+  }
   return outcome.end != WriteEnd::Failed;
 }
 
@@ -109,7 +135,9 @@ void GiveBack(long long stopBy) {
   if (tty.active != 0) {
     // Whether it is stalled is known before the restore is put together.
     bool stalled = stopBy == 0 && Interrupted() && Stalled();
-    size_t size = 0;
+    auto size = static_cast<size_t>(cutRestSize);
+    memcpy(restore, cutRest, size);
+    cutRestSize = 0;
     if (tty.drawn) {
       size = Append(restore, size, tty.can->attributesOff);
       size = Append(restore, size, tty.can->autowrapOn);

@@ -50,6 +50,7 @@ struct PosixTerminal {
   volatile int heldCount = 0;              // the bytes that write was given
   volatile int heldSent = 0;               // of those, the ones that went out
   bool inputEnded = false;
+  bool utf8 = false;  // the terminal's encoding is UTF-8, whose characters span bytes
   const OutputCapabilities* can = &kEcma48Terminal;
 };
 
