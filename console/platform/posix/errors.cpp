@@ -10,8 +10,10 @@ struct ErrorMapping {
   FileError code;
 };
 
-// A name that leads nowhere is a missing path: the file system tells a missing folder from a
-// missing file (ENOENT stands for both) before it asks this table.
+// The one table of the system's errors. ENOENT here is a missing file: the file system tells a
+// missing folder on the path (which ENOENT stands for too) apart before it asks. A path that
+// cannot lead to a file (a file or a loop where a folder should be, a name too long) has no
+// folder on it to write in; a quota is a disk full.
 constexpr ErrorMapping kErrors[] = {
     {ENOENT, kFileNotFound},     {ENOTDIR, kPathNotFound},
     {ELOOP, kPathNotFound},      {ENAMETOOLONG, kPathNotFound},
