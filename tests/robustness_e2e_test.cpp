@@ -401,12 +401,17 @@ TEST_F(RobustnessTest, AnEndingSignalWhileTakingTheTerminalOverGivesItBack) {
                {"continued by the shell", true, true, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string hold = "DOPKOD_HOLD_RAW_MODES_AT=" + std::to_string(c.rawModeChange);
-    const std::string preload = std::string(DOPKOD_PRELOAD "=") + DOPKOD_FAULT_INJECT;
-    if (c.underAShell)
-      StartThrough("set -m; " + preload + " " + hold + " \"$0\"; fg");
-    else
-      Start({.environment = {preload, hold, "ASAN_OPTIONS=verify_asan_link_order=0"}});
+    const std::vector<std::string> environment = {
+        std::string(DOPKOD_PRELOAD "=") + DOPKOD_FAULT_INJECT,
+        "DOPKOD_HOLD_RAW_MODES_AT=" + std::to_string(c.rawModeChange),
+        "ASAN_OPTIONS=verify_asan_link_order=0"};
+    if (c.underAShell) {
+      std::string settings;
+      for (const std::string& setting : environment) settings += setting + " ";
+      StartThrough("set -m; " + settings + "\"$0\"; fg");
+    } else {
+      Start({.environment = environment});
+    }
     if (c.stopped) {
       ASSERT_TRUE(run->WaitForText(kFirstPrompt)) << Screen();
     }

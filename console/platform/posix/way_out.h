@@ -68,8 +68,9 @@ enum class Share { Screen, Restore };
 bool Send(const char* bytes, size_t count, Share share, volatile int* progress = nullptr,
           const char* ahead = nullptr, size_t aheadCount = 0);
 
-// Gives the terminal back: in one write, the colours, autowrap and a fresh line when owed or
-// when the terminal is stalled (each only where the program changed it); then the saved modes.
+// Gives the terminal back: in one write, the rest of a character that the screen's bytes were
+// given up in, the colours, autowrap and a fresh line when owed or when the terminal is
+// stalled (each only where the program changed it); then the saved modes.
 // The write waits for room until `stopBy` when one is given (a stop), else as Send allows the
 // restore. Does nothing where the terminal is not held; an ending signal that comes meanwhile
 // does it all again.
@@ -79,8 +80,8 @@ void GiveBack(long long stopBy);
 // over again.
 void GiveBackForGood();
 
-// The program's modes again; autowrap goes off before the next screen bytes, written where a
-// wait for room is safe.
+// The program's modes again, owed their give-back before they change; autowrap goes off before
+// the next screen bytes, written where a wait for room is safe.
 void TakeOver();
 
 // On the way out by an ending signal, the console's screen bytes not yet written: the rest of
