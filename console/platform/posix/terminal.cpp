@@ -599,8 +599,13 @@ TerminalFacts OpenTerminal() {
   TakeOver();
   // Keys typed before the start were echoed by the terminal's line mode of then.
   if (t.editsLines) t.shownAhead = KeysWaiting();
-  return {&device, t.drawn ? OutputStyle::Drawn : OutputStyle::Plain, columns, rows, codeset,
-          t.can};
+  return {&device,
+          t.drawn ? OutputStyle::Drawn : OutputStyle::Plain,
+          columns,
+          rows,
+          codeset,
+          t.can,
+          t.outputFd == STDOUT_FILENO};
 }
 
 }  // namespace console
