@@ -58,31 +58,19 @@ TEST_F(WritesTest, EscOnALongTypedLineReachesTheReaderInOneRead) {
   EXPECT_TRUE(run->WaitForText(kSecondPrompt)) << Screen();
 }
 
-// The text of code page 866 bytes, through the C library's converter, as UTF-8.
-std::string FromCp866(const std::string& bytes) {
-  std::string out(bytes.size() * 3, '\0');
-  iconv_t cd = iconv_open("UTF-8", "CP866");
+// The bytes, read in the code `from`, as UTF-8 through the C library's converter; `whole`
+// tells whether they all read.
+std::string ToUtf8(const std::string& bytes, const char* from, bool& whole) {
+  std::string out(bytes.size() * 4 + 4, '\0');
+  iconv_t cd = iconv_open("UTF-8", from);
   char* in = const_cast<char*>(bytes.data());
   size_t inLeft = bytes.size();
   char* o = out.data();
   size_t outLeft = out.size();
-  iconv(cd, &in, &inLeft, &o, &outLeft);
+  whole = iconv(cd, &in, &inLeft, &o, &outLeft) != static_cast<size_t>(-1) && inLeft == 0;
   iconv_close(cd);
   out.resize(out.size() - outLeft);
   return out;
-}
-
-// Whether the bytes read as UTF-8 from first to last.
-bool IsUtf8(const std::string& bytes) {
-  std::string out(bytes.size() * 4 + 4, '\0');
-  iconv_t cd = iconv_open("UTF-8", "UTF-8");
-  char* in = const_cast<char*>(bytes.data());
-  size_t inLeft = bytes.size();
-  char* o = out.data();
-  size_t outLeft = out.size();
-  bool whole = iconv(cd, &in, &inLeft, &o, &outLeft) != static_cast<size_t>(-1) && inLeft == 0;
-  iconv_close(cd);
-  return whole;
 }
 
 // A report with an empty name, on standard output that carries the transcript too: the
@@ -92,9 +80,11 @@ TEST(PipedStreams, AReportToStandardOutputBesideTheTranscriptIsInTheTranscriptsE
   ScratchFolder scratch;
   PipedResult result = RunPiped(DOPKOD_PROGRAM, "5 7\n-5 -7\n1\n\n\x1b", scratch.path());
   EXPECT_EQ(result.status, 0);
-  EXPECT_TRUE(IsUtf8(result.output)) << "one encoding throughout";
+  bool whole = false;
+  ToUtf8(result.output, "UTF-8", whole);
+  EXPECT_TRUE(whole) << "one encoding throughout";
   EXPECT_EQ(result.output.find(kFirstPrompt), 0u);
-  const std::string report = FromCp866(Fixture("report-5-7.txt"));
+  const std::string report = ToUtf8(Fixture("report-5-7.txt"), "CP866", whole);
   const size_t firstEnd = report.find(';') + 1;
   size_t at = 0;
   for (const std::string& record : {report.substr(0, firstEnd), report.substr(firstEnd)}) {
