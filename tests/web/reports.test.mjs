@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   useBrowserAndFolder,
-  answer, closePage, kPrompts, kReport57, nextPass, openPage, passOf57, savedReports,
+  answer, closePage, kPrompts, kReport57, nextPass, openPage, passOf, passOf57, savedReports,
   waitForEnd, waitForText,
 } from './browser.mjs';
 
@@ -88,6 +88,25 @@ test('twenty distinct report names in one run all save', async () => {
   for (const report of reports) assert.deepEqual(Buffer.from(report.bytes), kReport57, report.name);
   assert.equal(await page.$eval('#ending', (e) => 'status' in e.dataset), false, 'still running');
   await closePage(page);
+});
+
+test('a second save under one name holds the second pass\'s bytes alone, listed once and after a reload', async () => {
+  const context = await shared.browser.createBrowserContext();
+  const page = await openPage(shared.browser, shared.base, { context });
+  // The page lists a saved report before the program shows its closing prompt.
+  await passOf(page, ['31000 31000', '-31000 -31000'], 'отчёт.txt');
+  await nextPass(page);
+  await passOf57(page, 'отчёт.txt');
+  const expectSecondAlone = async (when) => {
+    const reports = await savedReports(page);
+    assert.deepEqual(reports.map((r) => r.name), ['отчёт.txt'], when);
+    assert.deepEqual(Buffer.from(reports[0].bytes), kReport57, when);
+  };
+  await expectSecondAlone('after the second save');
+  await page.reload();
+  await waitForText(page, kPrompts.first);
+  await expectSecondAlone('after a reload');
+  await context.close();
 });
 
 function isRunning(page) {
