@@ -1,7 +1,8 @@
 // The list of saved reports beside the screen, each to download or delete: the program's
-// folder as the storage holds it, with what is not kept in the browser and why.
+// folder as the storage holds it, with what is not kept in the browser and why, and what
+// would be lost with the page.
 import {
-  deleted, deleteFile, folder, folderChanges, storageWarning, undeleteFile,
+  deleted, deleteFile, filesOnlyHere, folder, folderChanges, storageWarning, undeleteFile,
 } from './storage.js';
 
 // Why a file is not kept in the browser's storage, as its line in the list says it.
@@ -14,7 +15,19 @@ const kNotKept = {
         'Скачайте отчёт, пока страница открыта.',
   failed: 'Не сохранён в браузере: хранилище не приняло его. Скачайте отчёт, пока страница ' +
           'открыта.',
+  silent: 'Не сохранён в браузере: его хранилище не отвечает. Скачайте отчёт, пока страница ' +
+          'открыта.',
 };
+
+// What the note under the list says of the reports that only the page holds.
+function lostWithThePage(names) {
+  const list = names.join(', ');
+  return names.length === 1
+    ? `Если закрыть или обновить страницу, пропадёт отчёт, которого нет в браузере: ${list}. ` +
+      'Скачайте его; страница попробует сохранить его снова, когда сохранит следующий отчёт.'
+    : `Если закрыть или обновить страницу, пропадут отчёты, которых нет в браузере: ${list}. ` +
+      'Скачайте их; страница попробует сохранить их снова, когда сохранит следующий отчёт.';
+}
 
 // What the note under the list says of the storage as a whole.
 const kStorageWarnings = {
@@ -52,11 +65,14 @@ function showFolder() {
   fileList.replaceChildren(...files.map(([name, file]) =>
     folder.get(name) === file ? fileItem(name, file) : deletedItem(name)));
   noReports.hidden = files.length > 0;
-  storageNote.textContent = kStorageWarnings[storageWarning()] ?? '';
+  const onlyHere = filesOnlyHere();
+  storageNote.textContent = [kStorageWarnings[storageWarning()],
+                             onlyHere.length > 0 ? lostWithThePage(onlyHere) : null]
+    .filter(Boolean).join(' ');
   storageNote.hidden = storageNote.textContent === '';
 }
 
-function fileItem(name, { bytes, why }) {
+function fileItem(name, { bytes, kept, why }) {
   const item = document.createElement('li');
   const link = document.createElement('a');
   const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
@@ -65,6 +81,7 @@ function fileItem(name, { bytes, why }) {
   link.download = downloadName(name);
   link.dataset.name = name;
   link.dataset.size = String(bytes.length);
+  link.dataset.kept = String(kept);
   link.textContent = `${name} (${bytes.length} байт)`;
   link.addEventListener('click', () => terminal.focus());
   item.append(link, itemButton('Удалить', name, deleteFile));
