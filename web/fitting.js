@@ -18,13 +18,14 @@ const userFontSize = parseFloat(getComputedStyle(document.documentElement).fontS
 
 const screenBox = document.getElementById('screen-box');
 const desk = document.querySelector('.desk');
-const touchKeys = document.getElementById('touch-keys');
 const pageMain = document.querySelector('main');
 const kColumnsInView = 40;
-// The screen's padding in the box, and the gap above the touch keys, in CSS pixels.
+// The screen's padding in the box, in CSS pixels.
 const kScreenPadding = 8;
-const kKeysGap = 8;
 let term = null;
+// What the page keeps in the window in place of the screen once the program has ended: the
+// first of these groups of elements that fits, or else the top of the last.
+let heldInView = null;
 let rowsBeforeOutput = null;  // the screen's rows when a key was last typed
 
 // Runs `work` in the next frame, once however often it is asked for before then.
@@ -132,17 +133,43 @@ function windowInSight() {
   return { top, bottom: top + (view ? view.height : innerHeight) };
 }
 
-// Scrolls the page as little as brings the box and its keys into sight, or where they do not
-// fit, the cursor's cell.
+// From now on the page keeps `groups` of elements in the window (the first group that fits,
+// or else the top of the last) in place of the screen and its keys; null gives the screen its
+// place back.
+function holdInView(groups) {
+  heldInView = groups;
+  if (heldInView && term.element) bringIntoWindow(cellGeometry());
+}
+
+// The top and bottom of the elements taken together.
+function spanOf(elements) {
+  const boxes = elements.map((element) => element.getBoundingClientRect());
+  return { top: Math.min(...boxes.map((box) => box.top)),
+           bottom: Math.max(...boxes.map((box) => box.bottom)) };
+}
+
+// What the page is to show: the box and its keys, or where they do not fit, the cursor's cell;
+// or what is held in view instead.
+function windowTarget(cell, sight) {
+  const room = sight.bottom - sight.top;
+  for (const group of heldInView ?? [[desk]]) {
+    const target = spanOf(group);
+    if (target.bottom - target.top <= room) return target;
+  }
+  if (heldInView) {
+    const { top } = spanOf(heldInView.at(-1));
+    return { top, bottom: top + room };
+  }
+  const box = screenBox.getBoundingClientRect();
+  const top = box.top + screenBox.clientTop + cell.top - screenBox.scrollTop +
+    term.buffer.active.cursorY * cell.height;
+  return { top, bottom: top + cell.height };
+}
+
+// Scrolls the page as little as brings its target into sight.
 function bringIntoWindow(cell) {
   const sight = windowInSight();
-  let target = desk.getBoundingClientRect();
-  if (target.height > sight.bottom - sight.top) {
-    const box = screenBox.getBoundingClientRect();
-    const top = box.top + screenBox.clientTop + cell.top - screenBox.scrollTop +
-      term.buffer.active.cursorY * cell.height;
-    target = { top, bottom: top + cell.height };
-  }
+  const target = windowTarget(cell, sight);
   let shift = 0;
   if (target.bottom > sight.bottom) shift = target.bottom - sight.bottom;
   if (target.top - shift < sight.top) shift = target.top - sight.top;
@@ -163,8 +190,9 @@ function cellPerFontPixel() {
 function fitScreen() {
   const view = window.visualViewport;
   const sightHeight = view ? view.height * view.scale : innerHeight;
-  const keys = touchKeys.offsetHeight > 0 ? touchKeys.offsetHeight + kKeysGap : 0;
-  const room = Math.max(sightHeight - keys - 2, 4 * userFontSize);
+  // What the desk holds below the box: the touch keys and the line on the saved report.
+  const below = desk.offsetHeight - screenBox.offsetHeight;
+  const room = Math.max(sightHeight - below - 2, 4 * userFontSize);
   screenBox.style.maxHeight = `${room}px`;
   const style = getComputedStyle(pageMain);
   const width = pageMain.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
@@ -188,5 +216,5 @@ function queueFit() {
 
 export {
   userFontSize, inNextFrame, startFitting, screenRowTexts, noteScreenBeforeOutput,
-  forgetScreenBeforeOutput, followCursor, fitScreen, queueFit,
+  forgetScreenBeforeOutput, followCursor, fitScreen, queueFit, holdInView,
 };

@@ -12,10 +12,10 @@ import { Terminal } from './xterm.mjs';
 import startDopkod from './dopkod.js';
 import { clearBlinkCovers, showRunning, startBlinking, updateBlinkCovers } from './blink.js';
 import {
-  fitScreen, followCursor, forgetScreenBeforeOutput, inNextFrame, noteScreenBeforeOutput,
-  queueFit, screenRowTexts, startFitting, userFontSize,
+  fitScreen, followCursor, forgetScreenBeforeOutput, holdInView, inNextFrame,
+  noteScreenBeforeOutput, queueFit, screenRowTexts, startFitting, userFontSize,
 } from './fitting.js';
-import { listReports, showReportsInView } from './reports.js';
+import { listReports } from './reports.js';
 import {
   appendToFile, closeFile, createFile, joinedBytes, openFile, readStoredFolder, remember,
   remembered,
@@ -366,7 +366,9 @@ function showEnd(status) {
   ending.dataset.status = String(status);
   [endingText.textContent, endingWhy.textContent] = describeEnd(status);
   showRunning(false);
-  showReportsInView();
+  // What the end means and the way to start again, in the window whatever its size: all of
+  // the ending where it fits, or else the explanation and the button, or the explanation.
+  holdInView([[ending], [endingWhy, restart], [endingWhy]]);
   restart.focus({ preventScroll: true });
 }
 
@@ -384,6 +386,7 @@ async function startProgram() {
   if (term.element) term.reset();  // a terminal not yet opened is fresh
   dropTypedKeys();
   forgetScreenBeforeOutput();
+  holdInView(null);
   running = true;
   showRunning(true);
   term.focus();

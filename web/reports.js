@@ -1,6 +1,7 @@
 // The list of saved reports beside the screen, each to download or delete: the program's
 // folder as the storage holds it, with what is not kept in the browser and why, and what
-// would be lost with the page.
+// would be lost with the page; and the line beside the touch keys that tells of the report
+// just saved.
 import {
   deleted, deleteFile, filesOnlyHere, folder, folderChanges, storageWarning, undeleteFile,
 } from './storage.js';
@@ -29,6 +30,13 @@ function lostWithThePage(names) {
       'Скачайте их; страница попробует сохранить их снова, когда сохранит следующий отчёт.';
 }
 
+// The line beside the touch keys on the report just saved.
+function savedNews(name, file) {
+  if (file.kept) return `Отчёт «${name}» сохранён: он в списке отчётов.`;
+  if (file.why) return `Отчёт «${name}» не сохранён в браузере: скачайте его из списка отчётов.`;
+  return null;  // not known yet: the line stays as it is
+}
+
 // What the note under the list says of the storage as a whole.
 const kStorageWarnings = {
   none: 'Браузер не даёт этой странице хранилища (так бывает в приватном окне): отчёты ' +
@@ -40,8 +48,9 @@ const kStorageWarnings = {
 const fileList = document.getElementById('files');
 const noReports = document.getElementById('no-reports');
 const storageNote = document.getElementById('storage-note');
-const ending = document.getElementById('ending');
+const savedLine = document.getElementById('saved-news');
 let downloadUrls = [];
+let lastSaved = null;  // the name of the report the program saved last
 // Where the focus goes once the list has no button left to hold it: the program's terminal.
 let terminal = null;
 
@@ -56,6 +65,18 @@ function downloadName(name) {
 function listReports(term) {
   terminal = term;
   folderChanges.addEventListener('change', showFolder);
+  folderChanges.addEventListener('closed', (event) => {
+    lastSaved = event.detail;
+    showSavedNews();
+  });
+}
+
+function showSavedNews() {
+  const file = folder.get(lastSaved);
+  const text = file ? savedNews(lastSaved, file) : '';
+  if (text === null || text === savedLine.textContent) return;
+  savedLine.textContent = text;
+  savedLine.classList.toggle('not-kept', Boolean(file?.why));
 }
 
 function showFolder() {
@@ -70,6 +91,7 @@ function showFolder() {
                              onlyHere.length > 0 ? lostWithThePage(onlyHere) : null]
     .filter(Boolean).join(' ');
   storageNote.hidden = storageNote.textContent === '';
+  showSavedNews();
 }
 
 function fileItem(name, { bytes, kept, why }) {
@@ -121,11 +143,4 @@ function itemButton(verb, name, act) {
   return button;
 }
 
-// Brings the last saved report and the ending into view, where the window is too small for
-// the whole page.
-function showReportsInView() {
-  const last = fileList.lastElementChild;
-  (last ?? ending).scrollIntoView({ block: 'nearest' });
-}
-
-export { listReports, showReportsInView };
+export { listReports };

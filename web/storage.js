@@ -10,7 +10,8 @@
 // alone holds a report, leaving the page asks first. Opening the storage and storing in it
 // are bounded: a storage that does not answer never holds the program up. The stored files
 // are read before the program starts, so that its reads of the folder can be answered at
-// once. Each change to the folder is told by a "change" event on `folderChanges`.
+// once. Each change to the folder is told by a "change" event on `folderChanges`, and each
+// file the program closes by a "closed" event whose `detail` is its name.
 
 // ---- The page's switches, remembered between visits ----
 
@@ -359,6 +360,7 @@ async function closeFile(number) {
   folder.set(open.name, folderFile(joinedBytes(open.parts)));
   changed();
   await keepAllNotKept();
+  folderChanges.dispatchEvent(new CustomEvent('closed', { detail: open.name }));
   return true;
 }
 
