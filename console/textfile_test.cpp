@@ -16,6 +16,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/platform/posix/errors.h"
 #include "fake_device.h"
 #include "files.h"
 
@@ -89,7 +90,9 @@ TEST_F(TextFileTest, OpeningFailuresGiveTheirCodes) {
       {dir + "/" + std::string(79 - dir.size() - 1, 'n'), true, 2},
       {dir + "/loop", false, 3},
       {dir + "/socket", false, 152},
+      {dir + "/plain/under.txt", false, 3},  // a file where a folder should be
   };
+  std::ofstream(dir + "/plain") << "a file";
   ASSERT_EQ(symlink("loop", (dir + "/loop").c_str()), 0);
   int listener = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
@@ -110,7 +113,8 @@ TEST_F(TextFileTest, OpeningFailuresGiveTheirCodes) {
   PendingIoError = 0;
 }
 
-// Every operation of create, write and close failing in turn, with an error of each kind.
+// Every operation of create, write and close failing in turn, with an error of each kind, as
+// this system's file system answers it.
 TEST(TextFileFaults, EachOperationFailingGivesItsCode) {
   struct Case {
     int operation;
@@ -121,7 +125,7 @@ TEST(TextFileFaults, EachOperationFailingGivesItsCode) {
   for (const Case& c : cases) {
     testing_support::MemoryFileSystem files;
     files.failAt = c.operation;
-    files.failWith = c.error;
+    files.failWith = FileErrorOf(c.error);
     FakeDevice device;
     StartConsole(device, OutputStyle::Plain, &files);
     TextFile file;
@@ -132,6 +136,38 @@ TEST(TextFileFaults, EachOperationFailingGivesItsCode) {
     EXPECT_EQ(PendingIoError, c.code) << "operation " << c.operation << ", errno " << c.error;
   }
   PendingIoError = 0;
+}
+
+// A file operation that the break cut short ends the statement as the break does; a failure
+// of its own keeps its code, and a break that came meanwhile is left for the console.
+TEST(TextFileFaults, OnlyAnOperationTheBreakCutShortEndsAsTheBreak) {
+  struct Case {
+    const char* name;
+    FileError error;
+    bool breakOnDevice;
+    int status;
+  } cases[] = {
+      {"the break cut the create short", kCallInterrupted, true, 255},
+      {"the create failed on its own", kDiskFull, true, 101},
+      {"the create failed, no break", kAccessDenied, false, 5},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(
+        {
+          static FakeDevice device;
+          static testing_support::MemoryFileSystem files;
+          files.failAt = 1;
+          files.failWith = c.error;
+          device.breakPending = c.breakOnDevice;
+          StartConsole(device, OutputStyle::Plain, &files);
+          static TextFile file;
+          AssignFile(file, ToShortText("r.txt"_cp866));
+          RewriteFile(file);
+          CheckIo();
+        },
+        testing::ExitedWithCode(c.status), "")
+        << c.name;
+  }
 }
 
 TEST_F(TextFileTest, AFullDeviceFailsTheWriteWith101) {
