@@ -265,7 +265,9 @@ function storageAnswers() {
 // once the storage has answered for each, or `kAnswerWaitMs` have passed. A try that has no
 // answer by then is told as one the storage does not answer.
 function keepAllNotKept() {
-  const files = [...folder].filter(([, file]) => !file.kept);
+  // A file the program still writes is kept once it is closed, whole.
+  const writing = new Set([...openFiles.values()].map((open) => open.name));
+  const files = [...folder].filter(([name, file]) => !file.kept && !writing.has(name));
   const tries = files.map(([name, file]) => keepFile(name, file));
   return waitAtMost(kAnswerWaitMs, Promise.all(tries)).then(() => {
     const silent = files.filter(([, file]) => !file.kept && file.why === null && file.keeping);
