@@ -44,7 +44,7 @@ class KoiLocaleTest : public DialogueTest {
   }
 };
 
-// LANG=ru_RU.KOI8-R with or without the locale's files (this machine's C library has none):
+// LANG=ru_RU.KOI8-R with or without the locale's files (a fresh machine has none of them):
 // the same screen, cell for cell, as UTF-8 gets, in KOI8-R bytes; a name typed in KOI8-R is a
 // file of that name in KOI8-R, holding the report's code page 866 bytes.
 TEST_F(KoiLocaleTest, ANamedKoi8RLocaleIsShownInKoi8RWithoutItsFiles) {
