@@ -48,14 +48,11 @@ uint8_t ByteIn(const std::array<char16_t, 128>& upper, char32_t c) {
   return 0;
 }
 
-}  // namespace
+// Plain ASCII: the printable characters below 0x7F and nothing else.
+constexpr EightBitSet kAsciiAlone{};
 
-char32_t DisplayCodePoint(uint8_t b) {
-  if (b < 0x20) return kControlGlyphs[b];
-  if (b == 0x7F) return 0x2302;  // the PC's house glyph
-  return Cp866ToUnicode(b);
-}
-
+// Whether the first `length` bytes of `name` spell `known`, letters in either case, only the
+// letters and digits counting.
 bool SameCodesetName(const char* name, size_t length, const char* known) {
   size_t i = 0;
   for (const char* k = known;; ++k) {
@@ -65,6 +62,14 @@ bool SameCodesetName(const char* name, size_t length, const char* known) {
     if (Lower(name[i]) != Lower(*k)) return false;
     ++i;
   }
+}
+
+}  // namespace
+
+char32_t DisplayCodePoint(uint8_t b) {
+  if (b < 0x20) return kControlGlyphs[b];
+  if (b == 0x7F) return 0x2302;  // the PC's house glyph
+  return Cp866ToUnicode(b);
 }
 
 bool NamesUtf8(const char* name, size_t length) {
@@ -91,11 +96,6 @@ void BuildEightBitCharset(Charset& charset, const EightBitSet& set) {
   }
 }
 
-void BuildAsciiCharset(Charset& charset) {
-  static constexpr std::array<char16_t, 128> kNothingAbove{};
-  BuildEightBitCharset(charset, EightBitSet{{}, kNothingAbove});
-}
-
 void BuildNamedCharset(Charset& charset, const char* codeset) {
   size_t length = codeset == nullptr ? 0 : std::strlen(codeset);
   if (NamesUtf8(codeset, length)) {
@@ -103,7 +103,7 @@ void BuildNamedCharset(Charset& charset, const char* codeset) {
   } else if (const EightBitSet* set = FindEightBitSet(codeset, length)) {
     BuildEightBitCharset(charset, *set);
   } else {
-    BuildAsciiCharset(charset);
+    BuildEightBitCharset(charset, kAsciiAlone);
   }
 }
 

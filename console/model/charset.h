@@ -34,11 +34,8 @@ struct EightBitSet {
 // Every 8-bit set the program can show, in the order of the table.
 std::span<const EightBitSet> EightBitSets();
 
-// Whether the first `length` bytes of `name` spell `known`, as the C library matches codeset
-// names: letters in either case, only the letters and digits counting ("koi8r" is "KOI8-R").
-bool SameCodesetName(const char* name, size_t length, const char* known);
-
-// Whether the first `length` bytes of `name` name UTF-8.
+// Whether the first `length` bytes of `name` name UTF-8. Names match as the C library matches
+// codesets: letters in either case, only the letters and digits counting ("utf8" is "UTF-8").
 bool NamesUtf8(const char* name, size_t length);
 
 // The 8-bit set that the first `length` bytes of `name` name, or nullptr when there is none.
@@ -49,9 +46,6 @@ void BuildUtf8Charset(Charset& charset);
 
 // The table of an 8-bit set: each code page 866 character in its byte there, where it has one.
 void BuildEightBitCharset(Charset& charset, const EightBitSet& set);
-
-// The table of plain ASCII: the printable characters below 0x7F and nothing else.
-void BuildAsciiCharset(Charset& charset);
 
 // Fills `charset` for the character set that the C library names `codeset`: UTF-8, one of the
 // 8-bit sets, or for any other (a null or empty name too) ASCII alone, whatever the rest of
