@@ -53,7 +53,7 @@ const char* LocaleCodeset() {
   // A locale whose files are missing leaves the C library in its C locale, plain ASCII; the
   // name still says what the terminal shows.
   bool installed = loaded != nullptr && !IsCLocale(loaded) && strcmp(codeset, kAscii) != 0;
-  if (installed || named == nullptr) return codeset;
+  if (installed || named == nullptr) return NamesUtf8(codeset, strlen(codeset)) ? "UTF-8" : codeset;
   static char spelt[64];
   if (length >= sizeof spelt) return kAscii;  // no character set has such a name
   memcpy(spelt, named, length);
