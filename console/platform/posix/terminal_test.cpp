@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -123,39 +124,53 @@ TEST(PosixTerminal, AnEndingSignalWritesTheHeldBytesOnceBeforeTheRestore) {
 }
 
 TEST(PosixTerminal, AnEndingSignalDuringAWriteWritesOnlyWhatIsLeftOfIt) {
+  struct Case {
+    const char* name;
+    // The terminal's output stopped when the signal is sent, as Scroll Lock stops it, so that
+    // the write goes no further and the way out must write the rest itself (and let the
+    // output go); else the terminal reads on, and the signal comes while the system writes.
+    bool stopped;
+  } cases[] = {{"output stopped", true}, {"reading on", false}};
   // Far more than the terminal takes unread (some 64 KB), so that the write waits for room.
   constexpr int kLines = 20000;
-  Pty pty = OpenPty();
-  ASSERT_GE(pty.terminal, 0);
-  pid_t child = fork();
-  if (child == 0) {
-    StartOn(pty.terminal, "dumb");  // plain lines, each with its own number
-    for (int i = 1; i <= kLines; ++i) {
-      char line[64];
-      std::snprintf(line, sizeof line, "line %05d of the screen's bytes that are held\r\n", i);
-      Show(line);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pty pty = OpenPty();
+    ASSERT_GE(pty.terminal, 0);
+    pid_t child = fork();
+    if (child == 0) {
+      StartOn(pty.terminal, "dumb");  // plain lines, each with its own number
+      for (int i = 1; i <= kLines; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "line %05d of the screen's bytes that are held\r\n", i);
+        Show(line);
+      }
+      ShowHeldOutput();
+      _exit(1);
     }
-    ShowHeldOutput();
-    _exit(1);
+    // Once the write is under way, and long before it could be done.
+    std::string shown = ReadToTheEnd(pty.master, 8192, [&pty, &c, child] {
+      if (c.stopped) tcflow(pty.terminal, TCOOFF);
+      kill(child, SIGTERM);
+      close(pty.terminal);
+    });
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    // Lines that the way out dropped from the terminal's queue are missing; none comes twice
+    // or out of order, and the rest of the write went out after the signal, far beyond what
+    // the terminal held by then.
+    int last = 0;
+    for (size_t at = shown.find("line "); at != std::string::npos;
+         at = shown.find("line ", at + 1)) {
+      int number = 0;
+      if (std::sscanf(shown.c_str() + at, "line %5d of", &number) != 1) continue;
+      EXPECT_GT(number, last) << "at byte " << at;
+      last = number;
+    }
+    EXPECT_GT(last, kLines / 2);
+    close(pty.master);
   }
-  close(pty.terminal);
-  // Once the write is under way, and long before it could be done.
-  std::string shown = ReadToTheEnd(pty.master, 8192, [child] { kill(child, SIGTERM); });
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-  // Lines that the way out dropped from the terminal's queue may be missing, where it found no
-  // room; none comes twice or out of order, and the rest of the write went out after the
-  // signal, far beyond what the terminal had taken by then.
-  int last = 0;
-  for (size_t at = shown.find("line "); at != std::string::npos; at = shown.find("line ", at + 1)) {
-    int number = 0;
-    if (std::sscanf(shown.c_str() + at, "line %5d of", &number) != 1) continue;
-    EXPECT_GT(number, last) << "at byte " << at << shown.substr(at > 300 ? at - 300 : 0, 400);
-    last = number;
-  }
-  EXPECT_GT(last, kLines / 2);
-  close(pty.master);
 }
 
 }  // namespace
