@@ -142,7 +142,7 @@ TEST(PosixTerminal, AnEndingSignalDuringAWriteWritesOnlyWhatIsLeftOfIt) {
       StartOn(pty.terminal, "dumb");  // plain lines, each with its own number
       for (int i = 1; i <= kLines; ++i) {
         char line[64];
-        std::snprintf(line, sizeof line, "line %05d of the screen's bytes that are held\r\n", i);
+        std::snprintf(line, sizeof line, "line %05d of the held screen bytes: %05d\r\n", i, i);
         Show(line);
       }
       ShowHeldOutput();
@@ -157,14 +157,20 @@ TEST(PosixTerminal, AnEndingSignalDuringAWriteWritesOnlyWhatIsLeftOfIt) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-    // Lines that the way out dropped from the terminal's queue are missing; none comes twice
-    // or out of order, and the rest of the write went out after the signal, far beyond what
-    // the terminal held by then.
+    // Lines that the way out dropped from the terminal's queue are missing (a line cut there
+    // runs on into a later one, and its two numbers differ); none comes twice or out of order,
+    // and the rest of the write went out after the signal, far beyond what the terminal held
+    // by then.
     int last = 0;
-    for (size_t at = shown.find("line "); at != std::string::npos;
-         at = shown.find("line ", at + 1)) {
+    for (size_t at = 0, end = 0; (end = shown.find("\r\n", at)) != std::string::npos;
+         at = end + 2) {
       int number = 0;
-      if (std::sscanf(shown.c_str() + at, "line %5d of", &number) != 1) continue;
+      int again = 0;
+      std::string line = shown.substr(at, end - at);
+      if (std::sscanf(line.c_str(), "line %5d of the held screen bytes: %5d", &number, &again) !=
+              2 ||
+          number != again || line.size() != sizeof "line 00001 of the held screen bytes: 00001" - 1)
+        continue;
       EXPECT_GT(number, last) << "at byte " << at;
       last = number;
     }
