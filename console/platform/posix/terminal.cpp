@@ -20,9 +20,7 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
-#include "console/model/frame.h"
 #include "console/model/keys.h"
 #include "console/model/screen.h"
 #include "console/platform/device.h"
