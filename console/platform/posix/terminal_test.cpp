@@ -123,6 +123,39 @@ TEST(PosixTerminal, AnEndingSignalWritesTheHeldBytesOnceBeforeTheRestore) {
   }
 }
 
+TEST(PosixTerminal, TakenOverAgainTheTerminalGetsAutowrapOffOnceBeforeTheNextScreenBytes) {
+  Pty pty = OpenPty();
+  ASSERT_GE(pty.terminal, 0);
+  pid_t child = fork();
+  if (child == 0) {
+    StartOn(pty.terminal, "xterm");
+    Show("HELD");
+    ShowHeldOutput();
+    // A session leader's stop is one the system drops: the terminal is given back and taken
+    // over again at once.
+    raise(SIGTSTP);
+    Show("MORE");
+    ShowHeldOutput();
+    Show("LAST");
+    ShowHeldOutput();
+    raise(SIGTERM);
+    _exit(1);
+  }
+  close(pty.terminal);
+  std::string shown = ReadToTheEnd(pty.master, 0, [] {});
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  const std::string restore = "\x1b[0m\x1b[?7h\r\n";
+  size_t givenBack = shown.find(restore);
+  ASSERT_NE(givenBack, std::string::npos) << shown;
+  size_t again = shown.find("\x1b[?7l", givenBack);
+  EXPECT_EQ(Count(shown, "\x1b[?7l"), 2U) << shown;
+  EXPECT_LT(again, shown.find("MORE")) << shown;
+  EXPECT_TRUE(shown.ends_with("LAST" + restore)) << shown;
+  close(pty.master);
+}
+
 TEST(PosixTerminal, AnEndingSignalDuringAWriteWritesOnlyWhatIsLeftOfIt) {
   struct Case {
     const char* name;
