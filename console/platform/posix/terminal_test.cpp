@@ -164,8 +164,10 @@ TEST(PosixTerminal, AnEndingSignalDuringAWriteWritesOnlyWhatIsLeftOfIt) {
     // output go); else the terminal reads on, and the signal comes while the system writes.
     bool stopped;
   } cases[] = {{"output stopped", true}, {"reading on", false}};
-  // Far more than the terminal takes unread (some 64 KB), so that the write waits for room.
-  constexpr int kLines = 20000;
+  // Two writes, each far more than the terminal takes unread (some 64 KB), so that it waits
+  // for room; together more than the device can hold at once, unless it empties what it wrote.
+  constexpr int kLines = 30000;
+  constexpr size_t kLineBytes = sizeof "line 00001 of the held screen bytes: 00001\r\n" - 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Pty pty = OpenPty();
@@ -177,12 +179,14 @@ TEST(PosixTerminal, AnEndingSignalDuringAWriteWritesOnlyWhatIsLeftOfIt) {
         char line[64];
         std::snprintf(line, sizeof line, "line %05d of the held screen bytes: %05d\r\n", i, i);
         Show(line);
+        if (i == kLines / 2) ShowHeldOutput();
       }
       ShowHeldOutput();
       _exit(1);
     }
-    // Once the write is under way, and long before it could be done.
-    std::string shown = ReadToTheEnd(pty.master, 8192, [&pty, &c, child] {
+    // Once the second write is under way, and long before it could be done.
+    size_t signalAfter = kLines / 2 * kLineBytes + 8192;
+    std::string shown = ReadToTheEnd(pty.master, signalAfter, [&pty, &c, child] {
       if (c.stopped) tcflow(pty.terminal, TCOOFF);
       kill(child, SIGTERM);
       close(pty.terminal);
@@ -202,12 +206,12 @@ TEST(PosixTerminal, AnEndingSignalDuringAWriteWritesOnlyWhatIsLeftOfIt) {
       std::string line = shown.substr(at, end - at);
       if (std::sscanf(line.c_str(), "line %5d of the held screen bytes: %5d", &number, &again) !=
               2 ||
-          number != again || line.size() != sizeof "line 00001 of the held screen bytes: 00001" - 1)
+          number != again || line.size() + 2 != kLineBytes)
         continue;
       EXPECT_GT(number, last) << "at byte " << at;
       last = number;
     }
-    EXPECT_GT(last, kLines / 2);
+    EXPECT_GT(last, kLines * 3 / 4);
     close(pty.master);
   }
 }
