@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "files.h"
 #include "pass_driver.h"
@@ -142,7 +143,7 @@ TEST_F(WineTest, NumberOutOfRangeIsRefusedAndAskedAgain) {
 struct Ending {
   const char* what;
   enum { AtFirstPrompt, AtNamePrompt, AtClosingPrompt } where;
-  const char* keys;
+  std::string_view keys;
   int status;
 };
 
@@ -162,7 +163,7 @@ TEST_P(WineEndingTest, EndsAsHere) {
                                                                      : kClosing;
   ASSERT_TRUE(native->WaitForText(prompt));
   ASSERT_TRUE(windows->WaitForText(prompt, 20)) << Screen(*windows);
-  Type(ending.keys);
+  Type(std::string(ending.keys));
   ExpectEndWith(ending.status);
 }
 
@@ -171,7 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Ending{"NotANumber", Ending::AtFirstPrompt, "12a 7\r", 106},
                       Ending{"MissingFolder", Ending::AtNamePrompt, "нет/отчёт.txt\r", 3},
                       Ending{"BreakKey", Ending::AtFirstPrompt, "12\x1c", 255},
-                      Ending{"AnyOtherKeyCloses", Ending::AtClosingPrompt, "q", 0}),
+                      Ending{"AnyOtherKeyCloses", Ending::AtClosingPrompt, "q", 0},
+                      Ending{"CtrlAtCloses", Ending::AtClosingPrompt, {"\0", 1}, 0}),
     [](const ::testing::TestParamInfo<Ending>& param) { return std::string(param.param.what); });
 
 TEST_F(WineTest, WarningBlinksByTurningItsColourOff) {
@@ -189,6 +191,63 @@ TEST_F(WineTest, WarningBlinksByTurningItsColourOff) {
     EXPECT_EQ(PcBackground(windows->terminal(), 1, row), 0);
     EXPECT_FALSE(windows->terminal().Blink(1, row));
   }
+}
+
+// Whatever way the program ends, the warning is left lit, though it ends in the dark half.
+TEST_F(WineTest, EscInTheWarningsDarkHalfLeavesItLit) {
+  Answer(kFirstPrompt, "5 7");
+  Answer(kSecondPrompt, "-5 -7");
+  Answer(kSaveQuestion, "1");
+  Answer(kNamePrompt, "r.txt");
+  ASSERT_TRUE(native->WaitForText(kClosing));
+  ASSERT_TRUE(windows->WaitForText(kClosing, 20)) << Screen(*windows);
+  int row = windows->RowWith("Внимание!");
+  ASSERT_GT(row, 0) << Screen(*windows);
+  ASSERT_TRUE(
+      windows->WaitFor([&](const VirtualTerminal& t) { return PcForeground(t, 1, row) == 0; }, 5));
+  Type("\x1b");
+  ExpectEndWith(0);
+  const VirtualTerminal& here = native->terminal();
+  for (int r = 1; r <= here.rows(); ++r) {
+    std::u32string cells = RowCells(here, r);
+    for (int c = 1; c <= here.columns(); ++c) {
+      if (!here.Blink(c, r) || cells[static_cast<size_t>(c - 1)] == U' ') continue;
+      EXPECT_EQ(PcForeground(windows->terminal(), c, r), PcForeground(here, c, r))
+          << "row " << r << " column " << c << " left dark";
+    }
+  }
+}
+
+// The Windows program alone, with keys that only a console sends.
+class WineKeysTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RunOptions options;
+    options.directory = folder.path();
+    windows = std::make_unique<PtyRun>(WineLauncher(), options);
+  }
+
+  ScratchFolder folder;
+  std::unique_ptr<PtyRun> windows;
+};
+
+// Wine's console takes an Esc and a character that come together as Alt with that key.
+TEST_F(WineKeysTest, AltWithACharacterKeyTypesNothing) {
+  ASSERT_TRUE(AnswerPrompt(*windows, kFirstPrompt,
+                           "5\x1b"
+                           "a 7",
+                           20));
+  ASSERT_TRUE(windows->WaitForText(kSecondPrompt, 20)) << windows->terminal().Row(2);
+  EXPECT_EQ(windows->terminal().Row(2), "5 7");
+  ASSERT_TRUE(AnswerPrompt(*windows, kSecondPrompt, "-5 -7", 20));
+  ASSERT_TRUE(AnswerPrompt(*windows, kSaveQuestion, "1", 20));
+  ASSERT_TRUE(AnswerPrompt(*windows, kNamePrompt,
+                           "n\x1b"
+                           "a\x1b"
+                           "1m.txt",
+                           20));
+  ASSERT_TRUE(windows->WaitForText(kClosing, 20));
+  EXPECT_EQ(ReadWholeFile(folder / "nm.txt"), Fixture("report-5-7.txt"));
 }
 
 TEST(WinePipes, KeysFromAPipeGiveTheTranscriptInTheConsolesCodePage) {

@@ -51,6 +51,7 @@ struct WindowsConsole {
   bool consoleInput = false;    // keys as the console's events, else bytes of a file or pipe
   bool cells = false;           // the screen on the console, else plain text
   bool inputEnded = false;
+  KeyboardState keyboard;
   DWORD savedInputMode = 0;
   DWORD savedOutputMode = 0;
   UINT savedInputCodePage = 0;
@@ -122,13 +123,21 @@ DWORD UntilBlinkTurns(DWORD limit) {
   return left < limit ? left : limit;
 }
 
-// Gives the console back as it was found: its modes, then the colours, the cursor's look and
-// a fresh line when owed, then the code pages. Safe to call twice, and from the control
-// handler's thread.
+// Shows the blinking cells lit, so that none is left dark once the console is given back.
+void LightBlinkingCells() {
+  if (w.blinkLit || w.shownScreen == nullptr) return;
+  w.blinkLit = true;
+  WriteRows(TakeChangedRows(view, *w.shownScreen, true));
+}
+
+// Gives the console back as it was found: the blinking cells lit, its modes, then the colours, the
+// cursor's look and a fresh line when owed, then the code pages. Safe to call twice, and from the
+// control handler's thread.
 void GiveBack() {
   if (InterlockedExchange(&w.active, 0) == 0) return;
   if (w.consoleInput) w.api->SetMode(w.input, w.savedInputMode);
   if (w.cells) {
+    LightBlinkingCells();
     w.api->SetMode(w.output, w.savedOutputMode);
     w.api->SetTextAttributes(w.output, w.savedAttributes);
     w.api->SetCursorLook(w.output, w.savedCursor);
@@ -179,7 +188,7 @@ int ReadConsoleKeys(uint8_t* buffer, int capacity, int timeoutMs) {
     if (most < 1) most = 1;
     int count = w.api->ReadRecords(w.input, records, most);
     if (count < 0) return kEndOfInput;
-    TakenRecords taken = TakeInputRecords(records, count, w.codePage, buffer, capacity);
+    TakenRecords taken = TakeInputRecords(w.keyboard, records, count, w.codePage, buffer, capacity);
     if (taken.resized) InterlockedExchange(&w.resizePending, 1);
     // Ctrl-\ is the break; the keys typed with it are gone with it.
     if (HoldsBreakKey(buffer, taken.bytes)) {
@@ -372,6 +381,7 @@ TerminalFacts OpenDevice(ConsoleApi& api, const DeviceStreams& streams) {
   w.consoleInput = streams.consoleInput;
   w.cells = streams.cells;
   w.inputEnded = false;
+  w.keyboard = KeyboardState{};
   w.shownScreen = nullptr;
   w.cursor = COORD{-1, -1};
   if (w.cells) TakeScreen();

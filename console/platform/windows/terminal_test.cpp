@@ -181,6 +181,19 @@ TEST_F(ConsoleDeviceTest, BlinkingCellsTurnWhileTheDeviceWaitsForKeys) {
   EXPECT_EQ(BlinkSeen(fake, *facts.device), (std::vector<WORD>{13, 0, 13, 0, 13}));
 }
 
+TEST_F(ConsoleDeviceTest, BlinkingCellsAreLeftLitWhenTheConsoleIsGivenBackInTheDarkHalf) {
+  screen.attr = ColourAttribute(screen.attr, kLightMagenta + 16);
+  Put("W");
+  Show();
+  uint8_t bytes[16];
+  for (int wait = 0; wait < 8 && fake.cells[0][0].Attributes != 0; ++wait)
+    facts.device->ReadInput(bytes, 16, 250);
+  ASSERT_EQ(fake.cells[0][0].Attributes, 0) << "the dark half";
+  facts.device->Release();
+  EXPECT_EQ(fake.cells[0][0].Attributes, kLightMagenta);
+  EXPECT_EQ(fake.cells[0][0].Char.UnicodeChar, L'W');
+}
+
 TEST_F(ConsoleDeviceTest, BlinkingCellsStayLitWhereWindowsShowsNoAnimations) {
   fake.animation = false;
   screen.attr = ColourAttribute(screen.attr, kLightMagenta + 16);
