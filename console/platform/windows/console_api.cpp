@@ -57,6 +57,11 @@ struct Win32Console final : ConsoleApi {
     WriteConsoleW(output, text, static_cast<DWORD>(count), &written, nullptr);
   }
 
+  int AttachedProcesses() override {
+    DWORD processes[2];
+    return static_cast<int>(GetConsoleProcessList(processes, 2));
+  }
+
   bool AnimationWanted() override {
     BOOL wanted = TRUE;
     if (!SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &wanted, 0)) return true;

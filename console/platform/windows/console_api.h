@@ -34,6 +34,8 @@ struct ConsoleApi {
   virtual void SetCursorLook(HANDLE output, const CONSOLE_CURSOR_INFO& look) = 0;
   // Writes text at the cursor, as the console's own output does (a bell rings, CR LF moves on).
   virtual void WriteText(HANDLE output, const wchar_t* text, int count) = 0;
+  // How many processes the console serves, this one included.
+  virtual int AttachedProcesses() = 0;
   // Whether Windows shows animations; blinking is one.
   virtual bool AnimationWanted() = 0;
   // Milliseconds on a clock that only goes forward.

@@ -71,6 +71,7 @@ struct FakeConsole final : ConsoleApi {
   void GetCursorLook(HANDLE, CONSOLE_CURSOR_INFO& look) override { look = {25, TRUE}; }
   void SetCursorLook(HANDLE, const CONSOLE_CURSOR_INFO&) override {}
   void WriteText(HANDLE, const wchar_t* t, int count) override { text.append(t, count); }
+  int AttachedProcesses() override { return 2; }
   bool AnimationWanted() override { return animation; }
   ULONGLONG NowMs() override { return now; }
   // Says on standard error whether the console was given back, for a test of the way out.
