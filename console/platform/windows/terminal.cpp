@@ -8,9 +8,12 @@
 // come as key events, with processed input off, so that Ctrl-C is a key; the break is
 // Ctrl-Break, a control event, or Ctrl-\ as a key. The console has no blinking attribute:
 // the device blinks those cells itself while it waits for keys. Closing the window, logging
-// off and shutting down give the console back and end the program. The modes, code pages,
-// colours and cursor found at start come back at every way out. Every console call goes
-// through ConsoleApi, so that the unit tests can put a console of their own in its place.
+// off and shutting down give the console back and end the program. The modes, colours and
+// cursor found at start come back at every way out; the code pages are never changed, since
+// the screen and the keys are UTF-16. Every call on the console's screen and keys goes through
+// ConsoleApi, so that the unit tests can put a console of their own in its place; called
+// directly are those on the standard streams as files and pipes, the opening of the console's
+// own names (CONIN$, CONOUT$), the control handler, and the break's wake-up of a blocked call.
 #include "console/platform/windows/terminal.h"
 
 #include <windows.h>
@@ -54,8 +57,6 @@ struct WindowsConsole {
   KeyboardState keyboard;
   DWORD savedInputMode = 0;
   DWORD savedOutputMode = 0;
-  UINT savedInputCodePage = 0;
-  UINT savedOutputCodePage = 0;
   WORD savedAttributes = 0;
   CONSOLE_CURSOR_INFO savedCursor{};
   COORD origin{};  // the window's top left in the console's buffer
@@ -130,9 +131,9 @@ void LightBlinkingCells() {
   WriteRows(TakeChangedRows(view, *w.shownScreen, true));
 }
 
-// Gives the console back as it was found: the blinking cells lit, its modes, then the colours, the
-// cursor's look and a fresh line when owed, then the code pages. Safe to call twice, and from the
-// control handler's thread.
+// Gives the console back as it was found: the blinking cells lit, its modes, then the colours,
+// the cursor's look and a fresh line when owed. Safe to call twice, and from the control
+// handler's thread.
 void GiveBack() {
   if (InterlockedExchange(&w.active, 0) == 0) return;
   if (w.consoleInput) w.api->SetMode(w.input, w.savedInputMode);
@@ -146,10 +147,6 @@ void GiveBack() {
     DWORD written = 0;
     WriteFile(w.output, "\n", 1, &written, nullptr);
   }
-  if (w.savedInputCodePage != 0 && GetConsoleCP() != w.savedInputCodePage)
-    SetConsoleCP(w.savedInputCodePage);
-  if (w.savedOutputCodePage != 0 && GetConsoleOutputCP() != w.savedOutputCodePage)
-    SetConsoleOutputCP(w.savedOutputCodePage);
 }
 
 // The console or the standard output has gone: give back what is left, end as the system
@@ -370,8 +367,6 @@ bool TakeControlEvent(unsigned long event) {
 TerminalFacts OpenDevice(ConsoleApi& api, const DeviceStreams& streams) {
   w.api = &api;
   w.codePage = TextCodePage();
-  w.savedInputCodePage = GetConsoleCP();
-  w.savedOutputCodePage = GetConsoleOutputCP();
   if (w.wake == nullptr) w.wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   if (w.mainThread == nullptr)
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &w.mainThread, 0,
