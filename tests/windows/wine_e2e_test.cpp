@@ -4,6 +4,7 @@
 // sequences, which is what makes the two comparable here.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -248,6 +249,49 @@ TEST_F(WineKeysTest, AltWithACharacterKeyTypesNothing) {
                            20));
   ASSERT_TRUE(windows->WaitForText(kClosing, 20));
   EXPECT_EQ(ReadWholeFile(folder / "nm.txt"), Fixture("report-5-7.txt"));
+}
+
+// Windows' name of a file of this system, on wine's drive for its root.
+std::string WindowsPath(const std::string& path) {
+  std::string windows = "Z:" + path;
+  for (char& c : windows)
+    if (c == '/') c = '\\';
+  return windows;
+}
+
+// A second program in the console sets its buffer and window to 60 by 20 at the first prompt:
+// the part of the screen around the cursor stays in view, the closing prompt with it.
+TEST(WineSmallerConsole, ShowsThePartAroundTheCursorToTheClosingPrompt) {
+  ScratchFolder folder;
+  RunOptions options;
+  options.directory = folder.path();
+  options.arguments = {"start", "/b",          WindowsPath(DOPKOD_WINDOWS_RESIZER), "60", "20",
+                       "&",     "%DOPKOD_EXE%"};
+  PtyRun windows(WineLauncher(), options);
+  ASSERT_TRUE(windows.WaitForText(kFirstPrompt, 20));
+  ASSERT_TRUE(windows.WaitFor(
+      [&](const VirtualTerminal&) { return std::filesystem::exists(folder / "resized"); }, 20))
+      << "the console was not resized";
+  ASSERT_EQ(DrivePass(windows, "5 7", "-5 -7", "1", "r.txt", 20), "");
+  // The saving pass has 22 rows: rows 3 to 22 in view, the cursor after the closing prompt.
+  int closing = windows.RowWith(kClosing);
+  EXPECT_EQ(closing, 20);
+  EXPECT_EQ(windows.RowWith(kSecondPrompt), 1);
+  int after = static_cast<int>(CodePoints(kClosing).size()) + 1;
+  EXPECT_TRUE(windows.WaitFor(
+      [&](const VirtualTerminal& t) {
+        return t.CursorRow() == closing && t.CursorColumn() == after;
+      },
+      20))
+      << "the cursor at row " << windows.terminal().CursorRow() << ", column "
+      << windows.terminal().CursorColumn();
+  const VirtualTerminal& t = windows.terminal();
+  // A digit listing is cut at the window's 60th column.
+  int listing = windows.RowWith("00000000000000000000000000000101");
+  ASSERT_GT(listing, 0);
+  EXPECT_EQ(CodePoints(t.Row(listing)).size(), 60u);
+  windows.Type("\x1b");
+  EXPECT_EQ(windows.WaitForExit(20), 0);
 }
 
 TEST(WinePipes, KeysFromAPipeGiveTheTranscriptInTheConsolesCodePage) {

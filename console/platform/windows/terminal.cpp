@@ -18,6 +18,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -62,6 +63,7 @@ struct WindowsConsole {
   COORD origin{};  // the window's top left in the console's buffer
   int columns = kDefaultColumns;
   int rows = kDefaultRows;
+  ScreenWindow shown{1, 1, kDefaultRows, kDefaultColumns};  // the part of the screen in view
   unsigned codePage = 0;
   volatile LONG active = 0;
   volatile LONG breakPending = 0;
@@ -78,23 +80,35 @@ WindowsConsole w;
 CellView view;
 CHAR_INFO cells[kMaxRows * kMaxColumns];
 
-// Puts rows `span` of the view on the console in one call.
+// Puts the part of rows `span` of the view that the window shows on the console in one call.
 void WriteRows(RowSpan span) {
-  if (span.first == 0) return;
-  int count = span.last - span.first + 1;
+  const ScreenWindow& shown = w.shown;
+  int first = std::max(span.first, shown.top);
+  int last = std::min(span.last, shown.top + shown.rows - 1);
+  if (span.first == 0 || first > last) return;
+  int count = last - first + 1;
   for (int r = 0; r < count; ++r) {
-    for (int c = 0; c < view.columns; ++c) {
-      const Cell& shown = view.shown[span.first - 1 + r][c];
-      CHAR_INFO& cell = cells[r * view.columns + c];
-      cell.Char.UnicodeChar = static_cast<WCHAR>(DisplayCodePoint(shown.ch));
-      cell.Attributes = shown.attr;
+    for (int c = 0; c < shown.columns; ++c) {
+      const Cell& from = view.shown[first - 1 + r][shown.left - 1 + c];
+      CHAR_INFO& cell = cells[r * shown.columns + c];
+      cell.Char.UnicodeChar = static_cast<WCHAR>(DisplayCodePoint(from.ch));
+      cell.Attributes = from.attr;
     }
   }
-  COORD size{static_cast<SHORT>(view.columns), static_cast<SHORT>(count)};
-  SMALL_RECT region{w.origin.X, static_cast<SHORT>(w.origin.Y + span.first - 1),
-                    static_cast<SHORT>(w.origin.X + view.columns - 1),
-                    static_cast<SHORT>(w.origin.Y + span.last - 1)};
+  COORD size{static_cast<SHORT>(shown.columns), static_cast<SHORT>(count)};
+  SMALL_RECT region{w.origin.X, static_cast<SHORT>(w.origin.Y + first - shown.top),
+                    static_cast<SHORT>(w.origin.X + shown.columns - 1),
+                    static_cast<SHORT>(w.origin.Y + last - shown.top)};
   w.api->WriteCells(w.output, cells, size, region);
+}
+
+// Places the window on `screen` around its cursor; a window that moves is drawn anew whole.
+void PlaceWindow(const ScreenModel& screen) {
+  ScreenWindow placed = WindowAroundCursor(screen, w.columns, w.rows, w.shown.top);
+  if (placed.top != w.shown.top || placed.left != w.shown.left || placed.rows != w.shown.rows ||
+      placed.columns != w.shown.columns)
+    ForgetCells(view);
+  w.shown = placed;
 }
 
 // Whether the shown screen has cells to blink now; they stay steady where Windows shows no
@@ -264,13 +278,14 @@ struct WindowsDevice final : Device {
   void ShowScreen(const ScreenModel& screen) override {
     // A cleared screen is drawn whole, since what stood there before is not known.
     if (screen.cleared) ForgetCells(view);
+    PlaceWindow(screen);
     w.shownScreen = &screen;
     if (!Blinking()) w.blinkLit = true;
     WriteRows(TakeChangedRows(view, screen, w.blinkLit));
     if (w.blinkLit && Blinking()) w.blinkTurnsAt = w.api->NowMs() + kBlinkHalfMs;
     for (int i = 0; i < screen.bells; ++i) w.api->WriteText(w.output, L"\a", 1);
-    COORD cursor{static_cast<SHORT>(w.origin.X + screen.column - 1),
-                 static_cast<SHORT>(w.origin.Y + screen.row - 1)};
+    COORD cursor{static_cast<SHORT>(w.origin.X + screen.column - w.shown.left),
+                 static_cast<SHORT>(w.origin.Y + screen.row - w.shown.top)};
     if (cursor.X != w.cursor.X || cursor.Y != w.cursor.Y) {
       w.api->SetCursor(w.output, cursor);
       w.cursor = cursor;
@@ -322,6 +337,7 @@ void TakeScreen() {
   w.api->SetMode(w.output, mode);
   TakeWindow();
   // Like a terminal's, the console's screen is taken as blank in light grey on black.
+  w.shown = ScreenWindow{1, 1, w.rows, w.columns};
   view.columns = w.columns;
   view.rows = w.rows;
   view.valid = true;

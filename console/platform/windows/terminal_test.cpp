@@ -230,6 +230,46 @@ TEST_F(ConsoleDeviceTest, KeysAndAResizeComeFromTheConsolesEvents) {
   EXPECT_EQ(fake.writes.back().Bottom, 24);
 }
 
+TEST_F(ConsoleDeviceTest, AConsoleMadeSmallerShowsThePartAroundTheCursor) {
+  Show();
+  for (int r = 1; r <= 22; ++r) Put("row\r\n");
+  Put(std::string(69, 'x').c_str());  // the cursor in row 23, column 70
+  // Another program sets the console's buffer and window to 60 by 20.
+  INPUT_RECORD resized{};
+  resized.EventType = WINDOW_BUFFER_SIZE_EVENT;
+  fake.keys.push_back(resized);
+  fake.window = SMALL_RECT{0, 0, 59, 19};
+  uint8_t bytes[16];
+  EXPECT_EQ(facts.device->ReadInput(bytes, 16, -1), kInterrupted);
+  int columns = 0;
+  int rows = 0;
+  ASSERT_TRUE(facts.device->ResizeSignalled(columns, rows));
+  size_t before = fake.writes.size();
+  Show();
+  ASSERT_GT(fake.writes.size(), before);
+  for (size_t i = before; i < fake.writes.size(); ++i) {
+    EXPECT_GE(fake.writes[i].Left, 0);
+    EXPECT_LE(fake.writes[i].Right, 59);
+    EXPECT_LE(fake.writes[i].Bottom, 19);
+  }
+  // Rows 4 to 23 and columns 11 to 70 of the screen: the cursor in the window's last cell.
+  EXPECT_EQ(fake.cells[0][0].Char.UnicodeChar, L' ');
+  EXPECT_EQ(fake.cells[19][58].Char.UnicodeChar, L'x');
+  EXPECT_EQ(fake.cells[19][59].Char.UnicodeChar, L' ');
+  EXPECT_EQ(fake.cursor.X, 59);
+  EXPECT_EQ(fake.cursor.Y, 19);
+  // The cursor moves on to the next row: the window follows it, drawn anew whole.
+  Put("\r\n");
+  before = fake.writes.size();
+  Show();
+  ASSERT_EQ(fake.writes.size(), before + 1);
+  EXPECT_EQ(fake.writes.back().Top, 0);
+  EXPECT_EQ(fake.writes.back().Bottom, 19);
+  EXPECT_EQ(fake.cells[18][57].Char.UnicodeChar, L'x') << "row 23 one row up, from column 1";
+  EXPECT_EQ(fake.cursor.X, 0);
+  EXPECT_EQ(fake.cursor.Y, 19);
+}
+
 TEST_F(ConsoleDeviceTest, CtrlBreakWakesTheWaitAndIsSeenOnce) {
   Show();
   EXPECT_TRUE(TakeControlEvent(CTRL_BREAK_EVENT));
