@@ -193,7 +193,7 @@ void StartConsole(const TerminalFacts& facts, const Charset& charset) {
   g.transcript = Transcript{};
   g.editing = false;
   g.frame.size = 0;
-  ResetScreen(g.screen, facts.columns, facts.rows, kStartAttribute);
+  ResetScreen(g.screen, facts.columns, facts.rows, facts.startAttribute);
   g.screen.cleared = false;
   AssumeBlankView(g.view, g.screen, kStartAttribute, *facts.capabilities);
   StartOutput(*facts.device, facts.style, g.screen);

@@ -294,6 +294,31 @@ TEST(WineSmallerConsole, ShowsThePartAroundTheCursorToTheClosingPrompt) {
   EXPECT_EQ(windows.WaitForExit(20), 0);
 }
 
+// Started by cmd after "color 1E", the program clears its first screen to yellow on blue, and
+// its prompts are light green on blue.
+TEST(WineStartColours, TheFirstScreenIsInTheColoursUnderTheCursor) {
+  ScratchFolder folder;
+  RunOptions options;
+  options.directory = folder.path();
+  options.arguments = {"color", "1E", "&", "%DOPKOD_EXE%"};
+  PtyRun windows(WineLauncher(), options);
+  ASSERT_TRUE(windows.WaitForText(kFirstPrompt, 20));
+  constexpr int kBlue = 1;
+  constexpr int kLightGreen = 10;
+  ASSERT_TRUE(windows.WaitFor(
+      [&](const VirtualTerminal& t) {
+        for (int r = 1; r <= t.rows(); ++r)
+          for (int c = 1; c <= t.columns(); ++c)
+            if (PcBackground(t, c, r) != kBlue) return false;
+        return true;
+      },
+      20))
+      << "row 25, column 80: background " << PcBackground(windows.terminal(), 80, 25);
+  EXPECT_EQ(PcForeground(windows.terminal(), 1, 1), kLightGreen);
+  windows.Type("\x1c");  // the break
+  EXPECT_EQ(windows.WaitForExit(20), 255);
+}
+
 TEST(WinePipes, KeysFromAPipeGiveTheTranscriptInTheConsolesCodePage) {
   auto result = RunPiped(WineLauncher(), "5 7\n-5 -7\n2\n\x1b", "/tmp", 20);
   EXPECT_EQ(result.status, 0);

@@ -36,6 +36,11 @@ struct Win32Console final : ConsoleApi {
     return GetConsoleScreenBufferInfo(output, &info) != 0;
   }
 
+  bool ReadAttributeAt(HANDLE output, COORD at, WORD& attribute) override {
+    DWORD read = 0;
+    return ReadConsoleOutputAttribute(output, &attribute, 1, at, &read) != 0 && read == 1;
+  }
+
   bool GetMode(HANDLE handle, DWORD& mode) override { return GetConsoleMode(handle, &mode) != 0; }
 
   void SetMode(HANDLE handle, DWORD mode) override { SetConsoleMode(handle, mode); }

@@ -24,6 +24,8 @@ struct ConsoleApi {
   virtual void SetCursor(HANDLE output, COORD at) = 0;
   // The screen's buffer, window, colours and cursor; false when `output` is no console screen.
   virtual bool ReadScreenInfo(HANDLE output, CONSOLE_SCREEN_BUFFER_INFO& info) = 0;
+  // The colours of the screen's cell `at`, in the buffer; false when they cannot be read.
+  virtual bool ReadAttributeAt(HANDLE output, COORD at, WORD& attribute) = 0;
   // The console's mode of `handle`; false when it is no console handle.
   virtual bool GetMode(HANDLE handle, DWORD& mode) = 0;
   virtual void SetMode(HANDLE handle, DWORD mode) = 0;

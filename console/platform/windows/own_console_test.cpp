@@ -36,6 +36,7 @@ struct SharedConsole final : ConsoleApi {
   void WriteCells(HANDLE, const CHAR_INFO*, COORD, SMALL_RECT) override {}
   void SetCursor(HANDLE, COORD) override {}
   bool ReadScreenInfo(HANDLE, CONSOLE_SCREEN_BUFFER_INFO&) override { return false; }
+  bool ReadAttributeAt(HANDLE, COORD, WORD&) override { return false; }
   bool GetMode(HANDLE handle, DWORD& mode) override {
     mode = 0;
     return handle != kFile;

@@ -59,6 +59,7 @@ struct WindowsConsole {
   DWORD savedInputMode = 0;
   DWORD savedOutputMode = 0;
   WORD savedAttributes = 0;
+  TextAttribute startAttribute = kStartAttribute;  // of the cell under the cursor
   CONSOLE_CURSOR_INFO savedCursor{};
   COORD origin{};  // the window's top left in the console's buffer
   int columns = kDefaultColumns;
@@ -324,6 +325,14 @@ HANDLE OpenConsoleFile(const wchar_t* name, HANDLE fallback) {
   return h != INVALID_HANDLE_VALUE ? h : fallback;
 }
 
+// The colours of the cell under the cursor, as the screen's attribute: without the console's
+// bit 7, which is a bright background there and blinking here.
+TextAttribute StartAttribute(const CONSOLE_SCREEN_BUFFER_INFO& info) {
+  WORD attribute = info.wAttributes;
+  w.api->ReadAttributeAt(w.output, info.dwCursorPosition, attribute);
+  return static_cast<TextAttribute>(attribute & 0x7F);
+}
+
 // The console screen in the program's modes: the cells written as they stand, no wrap at
 // the last column (the screen model decides every wrap), and none of the escape sequences.
 void TakeScreen() {
@@ -331,6 +340,7 @@ void TakeScreen() {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   w.api->ReadScreenInfo(w.output, info);
   w.savedAttributes = info.wAttributes;
+  w.startAttribute = StartAttribute(info);
   w.api->GetCursorLook(w.output, w.savedCursor);
   DWORD mode = (w.savedOutputMode | ENABLE_PROCESSED_OUTPUT) &
                ~static_cast<DWORD>(ENABLE_WRAP_AT_EOL_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
@@ -395,6 +405,7 @@ TerminalFacts OpenDevice(ConsoleApi& api, const DeviceStreams& streams) {
   w.keyboard = KeyboardState{};
   w.shownScreen = nullptr;
   w.cursor = COORD{-1, -1};
+  w.startAttribute = kStartAttribute;
   if (w.cells) TakeScreen();
   if (w.consoleInput) TakeKeyboard();
   w.active = 1;
@@ -406,7 +417,8 @@ TerminalFacts OpenDevice(ConsoleApi& api, const DeviceStreams& streams) {
           w.rows,
           CodePageName(w.codePage),
           &kEcma48Terminal,
-          false};  // OpenTerminal, which knows standard output, tells
+          false,  // OpenTerminal, which knows standard output, tells
+          w.startAttribute};
 }
 
 TerminalFacts OpenTerminal() {

@@ -59,7 +59,12 @@ struct FakeConsole final : ConsoleApi {
     info = {};
     info.dwSize = COORD{120, 40};
     info.srWindow = window;
+    info.dwCursorPosition = cursor;
     info.wAttributes = attributes;
+    return true;
+  }
+  bool ReadAttributeAt(HANDLE, COORD at, WORD& attribute) override {
+    attribute = cells[at.Y][at.X].Attributes;
     return true;
   }
   bool GetMode(HANDLE handle, DWORD& mode) override {
@@ -159,6 +164,19 @@ TEST_F(ConsoleDeviceTest, TheScreenStandsInTheWindowAndShowsCp866AsUnicode) {
   EXPECT_EQ(fake.cells[10][0].Char.UnicodeChar, L'п');
   EXPECT_EQ(fake.cursor.X, 1);
   EXPECT_EQ(fake.cursor.Y, 10);
+}
+
+TEST_F(ConsoleDeviceTest, TheScreenStartsInTheColoursUnderTheCursor) {
+  facts.device->Release();
+  fake.cursor = COORD{5, 2};
+  fake.cells[2][5].Attributes = 0x1E;  // yellow on blue, as cmd's "color 1E" leaves it
+  fake.cells[2][6].Attributes = 0x07;
+  facts = OpenDevice(fake, {kKeys, kScreen, true, true});
+  EXPECT_EQ(facts.startAttribute, 0x1E);
+  facts.device->Release();
+  fake.cells[2][5].Attributes = 0x9E;  // a bright background, which is the blink bit here
+  facts = OpenDevice(fake, {kKeys, kScreen, true, true});
+  EXPECT_EQ(facts.startAttribute, 0x1E);
 }
 
 // The record of the blinking cell's colours the console was given while the device waited.
