@@ -2,8 +2,8 @@
 // console host takes (the old console, the new one, a terminal window), or the standard
 // streams when they are a file or a pipe.
 //
-// The screen goes out as cells: the rows that changed since the last frame, in one
-// WriteConsoleOutputW, as UTF-16, so that the console's code page plays no part; then the
+// The screen goes out as cells (cells.cpp): the rows that changed since the last frame, in
+// one WriteConsoleOutputW, as UTF-16, so that the console's code page plays no part; then the
 // cursor. Autowrap is off, so the last cell of the last row is written like any other. Keys
 // come as key events, with processed input off, so that Ctrl-C is a key; the break is
 // Ctrl-Break, a control event, or Ctrl-\ as a key. The console has no blinking attribute:
@@ -18,17 +18,15 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "console/model/cellview.h"
-#include "console/model/charset.h"
 #include "console/model/format.h"
 #include "console/model/keys.h"
 #include "console/model/screen.h"
 #include "console/platform/device.h"
 #include "console/platform/filesystem.h"
+#include "console/platform/windows/cells.h"
 #include "console/platform/windows/codepage.h"
 #include "console/platform/windows/console_api.h"
 #include "console/platform/windows/control.h"
@@ -38,8 +36,6 @@ namespace console {
 
 namespace {
 
-// Half of a blink: the time a blinking cell stays lit, and then dark.
-constexpr DWORD kBlinkHalfMs = 500;
 // How often a wait for keys from a pipe looks again, where a pipe cannot be waited on.
 constexpr DWORD kPipeLookMs = 5;
 // The end of a program whose console went away, as the system's own default has it.
@@ -61,90 +57,16 @@ struct WindowsConsole {
   WORD savedAttributes = 0;
   TextAttribute startAttribute = kStartAttribute;  // of the cell under the cursor
   CONSOLE_CURSOR_INFO savedCursor{};
-  COORD origin{};  // the window's top left in the console's buffer
-  int columns = kDefaultColumns;
+  int columns = kDefaultColumns;  // the window's size
   int rows = kDefaultRows;
-  ScreenWindow shown{1, 1, kDefaultRows, kDefaultColumns};  // the part of the screen in view
   unsigned codePage = 0;
   volatile LONG active = 0;
   volatile LONG breakPending = 0;
   volatile LONG resizePending = 0;
   volatile LONG freshLineOwed = 0;
-  // The blink: the screen last shown, the half it is in, and when it turns.
-  const ScreenModel* shownScreen = nullptr;
-  bool blinkLit = true;
-  ULONGLONG blinkTurnsAt = 0;
-  COORD cursor{-1, -1};
 };
 
 WindowsConsole w;
-CellView view;
-CHAR_INFO cells[kMaxRows * kMaxColumns];
-
-// Puts the part of rows `span` of the view that the window shows on the console in one call.
-void WriteRows(RowSpan span) {
-  const ScreenWindow& shown = w.shown;
-  int first = std::max(span.first, shown.top);
-  int last = std::min(span.last, shown.top + shown.rows - 1);
-  if (span.first == 0 || first > last) return;
-  int count = last - first + 1;
-  for (int r = 0; r < count; ++r) {
-    for (int c = 0; c < shown.columns; ++c) {
-      const Cell& from = view.shown[first - 1 + r][shown.left - 1 + c];
-      CHAR_INFO& cell = cells[r * shown.columns + c];
-      cell.Char.UnicodeChar = static_cast<WCHAR>(DisplayCodePoint(from.ch));
-      cell.Attributes = from.attr;
-    }
-  }
-  COORD size{static_cast<SHORT>(shown.columns), static_cast<SHORT>(count)};
-  SMALL_RECT region{w.origin.X, static_cast<SHORT>(w.origin.Y + first - shown.top),
-                    static_cast<SHORT>(w.origin.X + shown.columns - 1),
-                    static_cast<SHORT>(w.origin.Y + last - shown.top)};
-  w.api->WriteCells(w.output, cells, size, region);
-}
-
-// Places the window on `screen` around its cursor; a window that moves is drawn anew whole.
-void PlaceWindow(const ScreenModel& screen) {
-  ScreenWindow placed = WindowAroundCursor(screen, w.columns, w.rows, w.shown.top);
-  if (placed.top != w.shown.top || placed.left != w.shown.left || placed.rows != w.shown.rows ||
-      placed.columns != w.shown.columns)
-    ForgetCells(view);
-  w.shown = placed;
-}
-
-// Whether the shown screen has cells to blink now; they stay steady where Windows shows no
-// animations.
-bool Blinking() {
-  return w.shownScreen != nullptr && HoldsBlinkingCells(*w.shownScreen) && w.api->AnimationWanted();
-}
-
-// Turns the blink to its other half when its time has come, showing the cells that change.
-void TurnBlinkWhenDue() {
-  if (!Blinking()) {
-    w.blinkLit = true;
-    return;
-  }
-  ULONGLONG now = w.api->NowMs();
-  if (now < w.blinkTurnsAt) return;
-  w.blinkLit = !w.blinkLit;
-  w.blinkTurnsAt = now + kBlinkHalfMs;
-  WriteRows(TakeChangedRows(view, *w.shownScreen, w.blinkLit));
-}
-
-// How long a wait may last before the blink turns: `limit` when nothing blinks.
-DWORD UntilBlinkTurns(DWORD limit) {
-  if (!Blinking()) return limit;
-  ULONGLONG now = w.api->NowMs();
-  DWORD left = w.blinkTurnsAt > now ? static_cast<DWORD>(w.blinkTurnsAt - now) : 0;
-  return left < limit ? left : limit;
-}
-
-// Shows the blinking cells lit, so that none is left dark once the console is given back.
-void LightBlinkingCells() {
-  if (w.blinkLit || w.shownScreen == nullptr) return;
-  w.blinkLit = true;
-  WriteRows(TakeChangedRows(view, *w.shownScreen, true));
-}
 
 // Gives the console back as it was found: the blinking cells lit, its modes, then the colours,
 // the cursor's look and a fresh line when owed. Safe to call twice, and from the control
@@ -243,15 +165,15 @@ int ReadStreamKeys(uint8_t* buffer, int capacity, int timeoutMs) {
   return kEndOfInput;
 }
 
-// The window's size and place in the console's buffer, within the screen model's limits.
-void TakeWindow() {
+// The window's size, within the screen model's limits, and its place in the console's buffer.
+COORD TakeWindow() {
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!w.api->ReadScreenInfo(w.output, info)) return;
-  w.origin = COORD{info.srWindow.Left, info.srWindow.Top};
+  if (!w.api->ReadScreenInfo(w.output, info)) return COORD{0, 0};
   w.columns = info.srWindow.Right - info.srWindow.Left + 1;
   w.rows = info.srWindow.Bottom - info.srWindow.Top + 1;
   if (w.columns > kMaxColumns) w.columns = kMaxColumns;
   if (w.rows > kMaxRows) w.rows = kMaxRows;
+  return COORD{info.srWindow.Left, info.srWindow.Top};
 }
 
 struct WindowsDevice final : Device {
@@ -276,22 +198,7 @@ struct WindowsDevice final : Device {
     }
   }
 
-  void ShowScreen(const ScreenModel& screen) override {
-    // A cleared screen is drawn whole, since what stood there before is not known.
-    if (screen.cleared) ForgetCells(view);
-    PlaceWindow(screen);
-    w.shownScreen = &screen;
-    if (!Blinking()) w.blinkLit = true;
-    WriteRows(TakeChangedRows(view, screen, w.blinkLit));
-    if (w.blinkLit && Blinking()) w.blinkTurnsAt = w.api->NowMs() + kBlinkHalfMs;
-    for (int i = 0; i < screen.bells; ++i) w.api->WriteText(w.output, L"\a", 1);
-    COORD cursor{static_cast<SHORT>(w.origin.X + screen.column - w.shown.left),
-                 static_cast<SHORT>(w.origin.Y + screen.row - w.shown.top)};
-    if (cursor.X != w.cursor.X || cursor.Y != w.cursor.Y) {
-      w.api->SetCursor(w.output, cursor);
-      w.cursor = cursor;
-    }
-  }
+  void ShowScreen(const ScreenModel& screen) override { ShowScreenCells(screen); }
 
   void DiscardInput() override {
     if (w.consoleInput) w.api->FlushInput(w.input);
@@ -301,9 +208,8 @@ struct WindowsDevice final : Device {
 
   bool ResizeSignalled(int& columns, int& rows) override {
     if (InterlockedExchange(&w.resizePending, 0) == 0) return false;
-    TakeWindow();
-    ForgetCells(view);
-    w.cursor = COORD{-1, -1};
+    COORD origin = TakeWindow();
+    MoveCellsWindow(origin, w.columns, w.rows);
     columns = w.columns;
     rows = w.rows;
     return true;
@@ -345,14 +251,8 @@ void TakeScreen() {
   DWORD mode = (w.savedOutputMode | ENABLE_PROCESSED_OUTPUT) &
                ~static_cast<DWORD>(ENABLE_WRAP_AT_EOL_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
   w.api->SetMode(w.output, mode);
-  TakeWindow();
-  // Like a terminal's, the console's screen is taken as blank in light grey on black.
-  w.shown = ScreenWindow{1, 1, w.rows, w.columns};
-  view.columns = w.columns;
-  view.rows = w.rows;
-  view.valid = true;
-  for (int r = 0; r < w.rows; ++r)
-    for (int c = 0; c < w.columns; ++c) view.shown[r][c] = Cell{' ', kStartAttribute};
+  COORD origin = TakeWindow();
+  StartCells(*w.api, w.output, origin, w.columns, w.rows);
 }
 
 // The console's keys one by one: no line editing, no echo, Ctrl-C as a key; window size
@@ -403,8 +303,6 @@ TerminalFacts OpenDevice(ConsoleApi& api, const DeviceStreams& streams) {
   w.cells = streams.cells;
   w.inputEnded = false;
   w.keyboard = KeyboardState{};
-  w.shownScreen = nullptr;
-  w.cursor = COORD{-1, -1};
   w.startAttribute = kStartAttribute;
   if (w.cells) TakeScreen();
   if (w.consoleInput) TakeKeyboard();
