@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "console/model/format.h"
+#include "console/model/frame.h"
 #include "console/model/keys.h"
 #include "console/model/screen.h"
 #include "console/platform/device.h"
@@ -67,6 +68,7 @@ struct WindowsConsole {
 };
 
 WindowsConsole w;
+Frame held;  // the transcript's bytes until the program waits
 
 // Gives the console back as it was found: the blinking cells lit, its modes, then the colours,
 // the cursor's look and a fresh line when owed. Safe to call twice, and from the control
@@ -185,7 +187,15 @@ struct WindowsDevice final : Device {
     return n;
   }
 
-  void WriteOutput(const uint8_t* bytes, int count) override {
+  void HoldBytes(const uint8_t* bytes, int count) override {
+    std::memcpy(held.bytes + held.size, bytes, static_cast<size_t>(count));
+    held.size += count;
+  }
+
+  void WriteHeldBytes() override {
+    const uint8_t* bytes = held.bytes;
+    int count = held.size;
+    held.size = 0;
     while (count > 0) {
       DWORD n = 0;
       if (!WriteFile(w.output, bytes, static_cast<DWORD>(count), &n, nullptr)) {
@@ -198,7 +208,7 @@ struct WindowsDevice final : Device {
     }
   }
 
-  void ShowScreen(const ScreenModel& screen) override { ShowScreenCells(screen); }
+  void ShowCells(const ScreenModel& screen) override { ShowScreenCells(screen); }
 
   void DiscardInput() override {
     if (w.consoleInput) w.api->FlushInput(w.input);
