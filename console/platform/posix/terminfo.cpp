@@ -117,9 +117,9 @@ bool SetUpEntry(int fd) {
   if (ownFolders) setenv("TERMINFO_DIRS", kDatabaseFolders, 0);
   int status = 0;
   // With a status to fill, the library reports a missing entry instead of ending the process.
-  bool found = setupterm(nullptr, fd, &status) == 0;
+  bool entryRead = setupterm(nullptr, fd, &status) == 0;
   if (ownFolders) unsetenv("TERMINFO_DIRS");
-  return found;
+  return entryRead;
 }
 
 }  // namespace

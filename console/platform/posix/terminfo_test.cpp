@@ -72,5 +72,17 @@ TEST(TerminalDatabase, AnEntryItDoesNotHoldLeavesTheCallerItsDefault) {
   EXPECT_EQ(ReadEntry("no-such-terminal"), nullptr);
 }
 
+TEST(TerminalDatabase, FoldersTheEnvironmentNamesAreTheOnlyOnesSearched) {
+  char folder[] = "/tmp/terminfo-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  setenv("TERMINFO_DIRS", folder, 1);
+  EXPECT_EQ(ReadEntry("xterm"), nullptr) << "an empty database holds no entry";
+  EXPECT_STREQ(std::getenv("TERMINFO_DIRS"), folder);
+  unsetenv("TERMINFO_DIRS");
+  rmdir(folder);
+  EXPECT_NE(ReadEntry("xterm"), nullptr) << "the system's own folders";
+  EXPECT_EQ(std::getenv("TERMINFO_DIRS"), nullptr) << "the environment is left as it was";
+}
+
 }  // namespace
 }  // namespace console
