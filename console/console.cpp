@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include "console/break.h"
 #include "console/model/keys.h"
 #include "console/model/render.h"
 #include "console/model/transcript.h"
@@ -160,7 +161,8 @@ void EndConsoleOutput() {
 }
 
 void TakePendingBreak() {
-  if (TakeBreakSignal()) KeyboardBreak();
+  if (g.open && g.device->BreakSignalled()) NoteBreak();
+  if (TakeNotedBreak()) KeyboardBreak();
 }
 
 void KeyboardBreak() {

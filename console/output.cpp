@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "console/break.h"
+
 namespace console {
 namespace {
 
@@ -14,7 +16,6 @@ struct HeldOutput {
   bool screenHeld;          // in the Cells style: operations ended since the screen was shown
   bool writtenAtLineStart;  // the cursor once what was written is shown
   bool heldAtLineStart;     // the cursor once what is held is shown too
-  bool breakSeen;           // a break came while held output went out, not yet taken
 };
 
 HeldOutput g;
@@ -35,7 +36,7 @@ void StartOutput(Device& device, OutputStyle style, ScreenModel& screen) {
   g.held.size = 0;
   g.screenHeld = false;
   g.writtenAtLineStart = g.heldAtLineStart = true;
-  g.breakSeen = false;
+  ForgetBreak();
   device.HoldOutputIn(g.held);
 }
 
@@ -62,7 +63,7 @@ void DropShownOutput(Frame& operation, bool atLineStart) {
 
 bool ShowHeldOutput() {
   bool cells = g.style == OutputStyle::Cells;
-  if (g.device == nullptr || (cells ? !g.screenHeld : g.held.size == 0)) return !g.breakSeen;
+  if (g.device == nullptr || (cells ? !g.screenHeld : g.held.size == 0)) return !BreakNoted();
   if (cells) {
     g.screenHeld = false;
     g.device->ShowScreen(*g.screen);
@@ -77,16 +78,10 @@ bool ShowHeldOutput() {
     g.device->WriteOutput(g.held.bytes, size);
   }
   // A show that the break cut short leaves the break for whoever waits next.
-  g.breakSeen = g.breakSeen || g.device->BreakSignalled();
+  if (g.device->BreakSignalled()) NoteBreak();
   g.writtenAtLineStart = g.heldAtLineStart;
   NoteCursor(g.writtenAtLineStart);
-  return !g.breakSeen;
-}
-
-bool TakeBreakSignal() {
-  bool came = g.breakSeen || (g.device != nullptr && g.device->BreakSignalled());
-  g.breakSeen = false;
-  return came;
+  return !BreakNoted();
 }
 
 void CloseOutput() {

@@ -28,12 +28,8 @@ void DropShownOutput(Frame& operation, bool atLineStart);
 // Puts what is held on the console: one write of the held bytes, or in the Cells style the
 // screen's changed cells. Called before every wait and on every way out; does nothing once
 // the output is closed. False when the break came by the end of it, which a write to a
-// terminal that does not read gives way to; the break stays to be taken.
+// terminal that does not read gives way to; the break stays noted (console/break.h).
 bool ShowHeldOutput();
-
-// True once per keyboard break since the last call, whether the device has seen it just now
-// or while held output went out.
-bool TakeBreakSignal();
 
 // Shows what is held, then lets the device go: nothing is shown after this.
 void CloseOutput();

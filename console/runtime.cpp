@@ -1,5 +1,6 @@
 #include "console/runtime.h"
 
+#include "console/break.h"
 #include "console/console.h"
 #include "console/model/charset.h"
 #include "console/platform/device.h"
@@ -45,7 +46,7 @@ uint32_t SiteLocation(const char* file, int line) {
 void CheckIo(const char* file, int line) {
   if (PendingIoError == 0) return;
   // A file operation that the break cut short ends as the break does.
-  if (PendingIoInterrupted) TakePendingBreak();
+  if (BreakNoted()) TakePendingBreak();
   RuntimeErrorStop(PendingIoError, SiteLocation(file, line));
 }
 

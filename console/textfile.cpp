@@ -4,12 +4,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "console/break.h"
 #include "console/output.h"
 
 namespace console {
 
 uint16_t PendingIoError;
-bool PendingIoInterrupted;
 
 namespace {
 
@@ -69,11 +69,12 @@ const char* SystemPath(const ShortText& name) {
 }
 
 // Sets PendingIoError to the code of a failed file-system call unless an earlier failure is
-// pending, and notes whether a signal interrupted the call.
+// pending; a call that the break cut short notes the break, which then ends the program
+// instead of the failure.
 void FailFileOperation(SystemError systemError) {
   if (PendingIoError != 0) return;
+  if (systemError == EINTR) NoteBreak();
   FailIo(IoErrorCode(systemError));
-  PendingIoInterrupted = systemError == EINTR;
 }
 
 // Shows the console's held output before a file-system call, which may wait (a named pipe, a
@@ -134,7 +135,6 @@ void OpenForOutput(TextFile& file, bool create) {
 void StartTextFiles(FileSystem& files, const Charset& nameCharset) {
   g = {&files, &nameCharset};
   PendingIoError = 0;
-  PendingIoInterrupted = false;
 }
 
 ShortText ToShortText(TextView text) {
@@ -157,7 +157,6 @@ uint16_t IoErrorCode(SystemError systemError) {
 void FailIo(uint16_t code) {
   if (PendingIoError != 0) return;
   PendingIoError = code;
-  PendingIoInterrupted = false;
 }
 
 void AssignFile(TextFile& file, const ShortText& name) {

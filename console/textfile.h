@@ -13,9 +13,6 @@ namespace console {
 
 // The code of the first failed operation since the last CheckIo; 0 when none failed.
 extern uint16_t PendingIoError;
-// Whether the pending failure is a file operation that a signal cut short: the break, as a
-// rule, which then ends the program instead of the failure.
-extern bool PendingIoInterrupted;
 
 // Every code the program reports, in MS-DOS numbering: the values of PendingIoError and the
 // exit statuses of a run-time error stop. The file system's failures reach them through one

@@ -134,6 +134,38 @@ TEST(TextFileFaults, EachOperationFailingGivesItsCode) {
   PendingIoError = 0;
 }
 
+// A file operation that the break cut short ends the statement as the break does; a failure
+// of its own keeps its code, and a break that came meanwhile is left for the console.
+TEST(TextFileFaults, OnlyAnOperationTheBreakCutShortEndsAsTheBreak) {
+  struct Case {
+    const char* name;
+    int error;
+    bool breakOnDevice;
+    int status;
+  } cases[] = {
+      {"the break cut the create short", EINTR, true, 255},
+      {"the create failed on its own", ENOSPC, true, 101},
+      {"the create failed, no break", EACCES, false, 5},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(
+        {
+          static FakeDevice device;
+          static testing_support::MemoryFileSystem files;
+          files.failAt = 1;
+          files.failWith = c.error;
+          device.breakPending = c.breakOnDevice;
+          StartConsole(device, OutputStyle::Plain, &files);
+          static TextFile file;
+          AssignFile(file, ToShortText("r.txt"_cp866));
+          RewriteFile(file);
+          CheckIo();
+        },
+        testing::ExitedWithCode(c.status), "")
+        << c.name;
+  }
+}
+
 TEST_F(TextFileTest, AFullDeviceFailsTheWriteWith101) {
   AssignFile(file, Name("/dev/full"));
   RewriteFile(file);

@@ -1,0 +1,140 @@
+#include "console/platform/posix/signals.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <initializer_list>
+
+#include "console/platform/posix/descriptors.h"
+#include "console/platform/posix/way_out.h"
+
+namespace console {
+
+namespace {
+
+// How long giving the terminal back for a stop waits for a terminal that does not read.
+constexpr long long kStopGiveBackMs = 1000;
+
+// Lets `sig` take its default course now, from inside its own handler.
+void RaiseWithDefault(int sig) {
+  signal(sig, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(sig);
+}
+
+// Only a drawn screen is redrawn; a plain one has nothing to follow.
+void OnResize(int) {
+  if (tty.drawn) tty.resizePending = 1;
+  WakeUp();
+}
+
+// A signal that ends the process: the screen's held bytes and the terminal given back, then
+// the signal takes its course.
+void OnFatal(int sig) {
+  NoteInterruption();
+  SendHeldOutput();
+  GiveBackForGood();
+  RaiseWithDefault(sig);
+}
+
+// Whether the program's process group owns its terminal: always, without one, and on a
+// terminal that is not the controlling one, where there is no job control.
+bool InForeground() {
+  pid_t owner = tty.rawMode || tty.drawn ? tcgetpgrp(tty.outputFd) : -1;
+  return owner == -1 || owner == getpgrp();
+}
+
+// Continued, whatever stopped it (SIGSTOP cannot be caught, and the shell has had the
+// terminal meanwhile): take it over again, unless the way out has begun or the program now
+// runs in the background, and redraw all of the screen.
+void OnContinue(int) {
+  if (tty.givenBackForGood != 0) return;
+  int savedErrno = errno;
+  if (InForeground()) TakeOver();
+  errno = savedErrno;
+  OnResize(0);
+}
+
+// Stopped from outside (the suspend key, or a background read or write): the shell gets
+// its terminal back until the program continues. In the background the shell has it already.
+void OnStop(int sig) {
+  int savedErrno = errno;
+  if (tty.givenBackForGood == 0 && InForeground()) GiveBack(NowMs() + kStopGiveBackMs);
+  errno = savedErrno;
+  struct sigaction mine {};
+  sigaction(sig, nullptr, &mine);
+  RaiseWithDefault(sig);
+  sigaction(sig, &mine, nullptr);
+  // A stop the system dropped (an orphaned process group) brings no continue.
+  OnContinue(SIGCONT);
+}
+
+// The signals whose default action is other than ending the process.
+bool EndsProcessByDefault(int sig) {
+  for (int other : {SIGCHLD, SIGCONT, SIGURG, SIGWINCH, SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU})
+    if (sig == other) return false;
+  return true;
+}
+
+// What each signal the program takes did before, to be put back on the way out.
+struct sigaction previousActions[NSIG];
+bool taken[NSIG];
+
+// `flags` without SA_RESTART lets the signal cut short a call that blocks.
+void Handle(int sig, void (*handler)(int), int flags, const sigset_t& mask) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  action.sa_mask = mask;
+  taken[sig] = sigaction(sig, &action, &previousActions[sig]) == 0;
+}
+
+}  // namespace
+
+void OnBreak(int) {
+  tty.breakPending = 1;
+  NoteInterruption();
+}
+
+void EndAsHangUp() {
+  OnFatal(SIGHUP);
+}
+
+void PutBackSignals() {
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (taken[sig] && sig != SIGPIPE) sigaction(sig, &previousActions[sig], nullptr);
+}
+
+void InstallSignals() {
+  sigset_t none;
+  sigemptyset(&none);
+  // Stop and continue never run inside each other.
+  sigset_t stopAndContinue = none;
+  for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT}) sigaddset(&stopAndContinue, sig);
+  // The break interrupts a file operation that blocks.
+  Handle(SIGINT, OnBreak, 0, none);
+  Handle(SIGWINCH, OnResize, SA_RESTART, none);
+  for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) Handle(sig, OnStop, SA_RESTART, stopAndContinue);
+  Handle(SIGCONT, OnContinue, SA_RESTART, stopAndContinue);
+  // A pipe without a reader and a file too large are the write's errors, not kills.
+  Handle(SIGPIPE, SIG_IGN, 0, none);
+  Handle(SIGXFSZ, SIG_IGN, 0, none);
+  // Every other signal that would end the process gives the terminal back first, one at a
+  // time; one that the process was started with ignored (nohup) stays ignored.
+  sigemptyset(&tty.endingSignals);
+  for (int sig = 1; sig <= SIGRTMAX; ++sig) {
+    struct sigaction current {};
+    if (sig == SIGINT || sig == SIGPIPE || sig == SIGXFSZ || sig == SIGKILL) continue;
+    if (!EndsProcessByDefault(sig) || sigaction(sig, nullptr, &current) != 0) continue;
+    if (current.sa_handler == SIG_IGN) continue;
+    sigaddset(&tty.endingSignals, sig);
+  }
+  for (int sig = 1; sig <= SIGRTMAX; ++sig)
+    if (sigismember(&tty.endingSignals, sig) == 1) Handle(sig, OnFatal, 0, tty.endingSignals);
+}
+
+}  // namespace console

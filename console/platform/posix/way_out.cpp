@@ -1,0 +1,158 @@
+// The way out: giving the terminal back and taking it over again, and the writes that go with
+// them. All of it runs inside signal handlers as well as outside them, so all of it is
+// async-signal-safe (a write with bytes `ahead` of the screen's, which only the device makes,
+// is the one exception), and it touches only the plain values of `tty`.
+//
+// Once a break or an ending signal has come, the way out waits about a second at most, counted
+// from the first of them. A terminal without room then has its output let go (a stop by XOFF
+// released, what it holds dropped where the system can, as Linux does for a pseudo-terminal);
+// where it has none even so, or the screen's bytes do not fit in their share of the second,
+// it is stalled: the screen's bytes are given up, what it holds is dropped once more, and the
+// restore goes first, with a line end, so that a terminal that reads again later gets its
+// colours and autowrap back on a line of their own. Its modes go back at once.
+#include "console/platform/posix/way_out.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "console/platform/posix/descriptors.h"
+
+namespace console {
+
+PosixTerminal tty;
+
+namespace {
+
+// The end of the way out's second that is kept for the restore: the screen's bytes may wait
+// for room until then.
+constexpr long long kRestoreShareMs = 250;
+
+// Lets the terminal's output go, so that the way out gets through: a stop by XOFF is released
+// and what the terminal holds is dropped, where the system allows. TCOON alone restarts only
+// output that TCOOFF stopped, not an XOFF the terminal received; a stop and a start of the
+// program's own restart both. The stop is released once; what the terminal holds is dropped
+// each time.
+void LetOutputGo(int fd) {
+  if (isatty(fd) == 0) return;
+  tcflush(fd, TCOFLUSH);
+  if (tty.outputLetGo != 0) return;
+  tty.outputLetGo = 1;
+  tcflow(fd, TCOOFF);
+  tcflow(fd, TCOON);
+}
+
+// The terminal takes nothing more on the way out: what it holds is dropped (the screen's bytes
+// that did not get through), and the restore goes first.
+void NoteStall() {
+  if (tty.stalled != 0) return;
+  tty.stalled = 1;
+  LetOutputGo(tty.outputFd);
+}
+
+// Whether the way out finds the terminal stalled; one without room has its output let go
+// first, and is stalled only when it has none even then.
+bool Stalled() {
+  if (tty.stalled != 0 || HasRoom(tty.outputFd)) return tty.stalled != 0;
+  LetOutputGo(tty.outputFd);
+  if (!HasRoom(tty.outputFd)) NoteStall();
+  return tty.stalled != 0;
+}
+
+// Taking the terminal over owes it autowrap off, before the next screen bytes, in a write of
+// its own; false when the terminal refused it.
+bool SendOwedAutowrapOff() {
+  if (tty.autowrapOffOwed == 0) return true;
+  tty.autowrapOffOwed = 0;
+  return Send(tty.can->autowrapOff, strlen(tty.can->autowrapOff), Share::Screen);
+}
+
+// Appends `text` to the restore's bytes.
+size_t Append(char* bytes, size_t size, const char* text) {
+  size_t n = strlen(text);
+  memcpy(bytes + size, text, n);
+  return size + n;
+}
+
+// The bytes that give the terminal back, put together once for each giving back, so that an
+// ending signal that comes while they are being written writes the same again.
+char restore[64];
+volatile sig_atomic_t restoreSize = 0;
+
+}  // namespace
+
+bool Send(const char* bytes, size_t count, Share share, volatile int* progress, const char* ahead,
+          size_t aheadCount) {
+  size_t done = 0;
+  if (!Interrupted()) {
+    WriteOutcome outcome = WriteWaiting(tty.outputFd, bytes, count, 0, progress, ahead, aheadCount);
+    if (outcome.end != WriteEnd::Interrupted) return outcome.end != WriteEnd::Failed;
+    // Whatever was ahead went out before any of the bytes did.
+    if (outcome.count > 0) aheadCount = 0;
+    done = outcome.count;
+  }
+  if (Stalled() && share == Share::Screen) return true;
+  long long by = WayOutDeadline() - (share == Share::Screen ? kRestoreShareMs : 0);
+  WriteOutcome outcome =
+      WriteWaiting(tty.outputFd, bytes + done, count - done, by, progress, ahead, aheadCount);
+  if (outcome.end == WriteEnd::TimedOut && share == Share::Screen) NoteStall();
+  return outcome.end != WriteEnd::Failed;
+}
+
+// The stalled terminal's cursor is anywhere, so it gets a fresh line too.
+void GiveBack(long long stopBy) {
+  int savedErrno = errno;
+  if (tty.active != 0) {
+    // Whether it is stalled is known before the restore is put together.
+    bool stalled = stopBy == 0 && Interrupted() && Stalled();
+    size_t size = 0;
+    if (tty.drawn) {
+      size = Append(restore, size, tty.can->attributesOff);
+      size = Append(restore, size, tty.can->autowrapOn);
+    }
+    if (tty.freshLineOwed != 0 || stalled) size = Append(restore, size, tty.drawn ? "\r\n" : "\n");
+    restoreSize = static_cast<sig_atomic_t>(size);
+    tty.givingBack = 1;
+    tty.active = 0;
+    tty.freshLineOwed = 0;
+  } else if (tty.givingBack == 0) {
+    return;
+  }
+  auto size = static_cast<size_t>(restoreSize);
+  if (stopBy != 0)
+    WriteWaiting(tty.outputFd, restore, size, stopBy);
+  else
+    Send(restore, size, Share::Restore);
+  if (tty.rawMode) tcsetattr(tty.modesFd, TCSANOW, &tty.saved);
+  if (tty.sharedFlags >= 0) fcntl(tty.outputFd, F_SETFL, tty.sharedFlags);
+  tty.givingBack = 0;
+  errno = savedErrno;
+}
+
+void GiveBackForGood() {
+  tty.givenBackForGood = 1;
+  GiveBack(0);
+}
+
+void TakeOver() {
+  if (tty.sharedFlags >= 0) fcntl(tty.outputFd, F_SETFL, tty.sharedFlags | O_NONBLOCK);
+  if (tty.rawMode) tcsetattr(tty.modesFd, TCSANOW, tty.lineEditing != 0 ? &tty.line : &tty.raw);
+  if (tty.drawn) tty.autowrapOffOwed = 1;
+  tty.active = 1;
+}
+
+void SendHeldOutput() {
+  if (tty.held == nullptr || tty.active == 0) return;
+  int from = tty.heldInFlight != 0 ? tty.heldSent : 0;
+  int to = tty.heldInFlight != 0 ? tty.heldCount : tty.held->size;
+  const char* bytes = reinterpret_cast<const char*>(tty.held->bytes);
+  if (from >= to || !SendOwedAutowrapOff()) return;
+  Send(bytes + from, static_cast<size_t>(to - from), Share::Screen);
+  // The console noted the cursor as it stands before a write it handed over, not after it.
+  if (tty.heldInFlight != 0) tty.freshLineOwed = 1;
+}
+
+}  // namespace console
