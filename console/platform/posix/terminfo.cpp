@@ -103,9 +103,9 @@ void FillFromEntry(OutputCapabilities& can) {
 }
 
 // Where Debian-based and RPM-based systems keep the database, searched after TERMINFO and
-// ~/.terminfo, as the library does. A library built for one system looks only where that
-// system keeps it (Debian's leaves out /usr/lib/terminfo), and the program linked with it runs
-// on all of them.
+// ~/.terminfo and before the folders the library was built with. A library built for one
+// system looks only where that system keeps it (Debian's leaves out /usr/lib/terminfo), and
+// the program linked with it runs on all of them.
 constexpr char kDatabaseFolders[] =
     "/etc/terminfo:/lib/terminfo:/usr/lib/terminfo:/usr/share/terminfo";
 

@@ -72,16 +72,13 @@ TEST(TerminalDatabase, AnEntryItDoesNotHoldLeavesTheCallerItsDefault) {
   EXPECT_EQ(ReadEntry("no-such-terminal"), nullptr);
 }
 
-TEST(TerminalDatabase, FoldersTheEnvironmentNamesAreTheOnlyOnesSearched) {
-  char folder[] = "/tmp/terminfo-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  setenv("TERMINFO_DIRS", folder, 1);
-  EXPECT_EQ(ReadEntry("xterm"), nullptr) << "an empty database holds no entry";
-  EXPECT_STREQ(std::getenv("TERMINFO_DIRS"), folder);
+TEST(TerminalDatabase, TheFoldersToSearchAreLeftInTheEnvironmentAsTheyWere) {
+  setenv("TERMINFO_DIRS", "/nowhere", 1);
+  EXPECT_NE(ReadEntry("xterm"), nullptr) << "the system's own folders after the user's";
+  EXPECT_STREQ(std::getenv("TERMINFO_DIRS"), "/nowhere");
   unsetenv("TERMINFO_DIRS");
-  rmdir(folder);
-  EXPECT_NE(ReadEntry("xterm"), nullptr) << "the system's own folders";
-  EXPECT_EQ(std::getenv("TERMINFO_DIRS"), nullptr) << "the environment is left as it was";
+  EXPECT_NE(ReadEntry("xterm"), nullptr);
+  EXPECT_EQ(std::getenv("TERMINFO_DIRS"), nullptr);
 }
 
 }  // namespace
