@@ -1,7 +1,6 @@
 #include "console/textfile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "console/break.h"
@@ -12,28 +11,6 @@ namespace console {
 uint16_t PendingIoError;
 
 namespace {
-
-struct ErrorMapping {
-  SystemError systemError;
-  IoCode code;
-};
-
-// Operating-system errors onto the program's codes; anything else is a general failure.
-constexpr ErrorMapping kErrorTable[] = {
-    {ENOENT, kFileNotFound},     {ENOTDIR, kPathNotFound},
-    {ELOOP, kPathNotFound},      {ENAMETOOLONG, kPathNotFound},
-    {EMFILE, kTooManyOpenFiles}, {ENFILE, kTooManyOpenFiles},
-    {EBADF, kInvalidHandle},     {EPIPE, kBrokenPipe},
-    {EACCES, kAccessDenied},     {EPERM, kAccessDenied},
-    {EISDIR, kAccessDenied},     {ETXTBSY, kAccessDenied},
-    {EBUSY, kAccessDenied},      {ENOSPC, kDiskFull},
-#ifdef EDQUOT  // a quota is a disk full, where the system has quotas
-    {EDQUOT, kDiskFull},
-#endif
-    {EFBIG, kDiskFull},          {EROFS, kWriteProtected},
-    {ENXIO, kDriveNotReady},     {ENODEV, kDriveNotReady},
-    {EIO, kGeneralFailure},
-};
 
 struct TextFiles {
   FileSystem* files;
@@ -71,18 +48,19 @@ const char* SystemPath(const ShortText& name) {
 // Sets PendingIoError to the code of a failed file-system call unless an earlier failure is
 // pending; a call that the break cut short notes the break, which then ends the program
 // instead of the failure.
-void FailFileOperation(SystemError systemError) {
+void FailFileOperation(FileError error) {
   if (PendingIoError != 0) return;
-  if (systemError == EINTR) NoteBreak();
-  FailIo(IoErrorCode(systemError));
+  if (error == kCallInterrupted) NoteBreak();
+  FailIo(error == kCallInterrupted ? FileError{kGeneralFailure} : error);
 }
 
 // Shows the console's held output before a file-system call, which may wait (a named pipe, a
 // full standard output): the screen shows what came before it meanwhile. False, with the
-// operation failed as a signal cuts it short, when the break came while the output went out.
+// operation failed as the break cuts a call short, when the break came while the output went
+// out.
 bool ReadyToWait() {
   if (ShowHeldOutput()) return true;
-  FailFileOperation(EINTR);
+  FailFileOperation(kCallInterrupted);
   return false;
 }
 
@@ -92,7 +70,7 @@ void WriteOut(TextFile& file) {
   while (done < file.fill && PendingIoError == 0) {
     int written = 0;
     if (!ReadyToWait()) break;
-    SystemError error = g.files->Write(file.handle, file.buffer + done, file.fill - done, written);
+    FileError error = g.files->Write(file.handle, file.buffer + done, file.fill - done, written);
     if (error != 0) {
       FailFileOperation(error);
     } else if (written == 0) {
@@ -116,8 +94,7 @@ void OpenForOutput(TextFile& file, bool create) {
       file.state = FileState::Closed;
       return;
     }
-    SystemError error =
-        create ? g.files->Create(path, handle) : g.files->OpenForAppend(path, handle);
+    FileError error = create ? g.files->Create(path, handle) : g.files->OpenForAppend(path, handle);
     if (error != 0) {
       FailFileOperation(error);
       file.state = FileState::Closed;
@@ -146,12 +123,6 @@ ShortText ToShortText(TextView text) {
 
 bool TextEquals(const ShortText& a, TextView b) {
   return a.length == b.size && std::equal(a.bytes, a.bytes + a.length, b.data);
-}
-
-uint16_t IoErrorCode(SystemError systemError) {
-  for (const ErrorMapping& row : kErrorTable)
-    if (row.systemError == systemError) return row.code;
-  return kGeneralFailure;
 }
 
 void FailIo(uint16_t code) {
@@ -187,7 +158,7 @@ void CloseFile(TextFile& file) {
   // A named file was opened for it; an empty name is standard output, which stays open.
   if (file.name.length == 0) return;
   ReadyToWait();  // a break that came is the statement's failure; the handle goes all the same
-  SystemError error = g.files->Close(file.handle);
+  FileError error = g.files->Close(file.handle);
   if (error != 0) FailFileOperation(error);
   file.handle = -1;
 }

@@ -7,33 +7,13 @@
 
 #include "console/model/charset.h"
 #include "console/model/cp866.h"
+#include "console/model/iocode.h"
 #include "console/platform/filesystem.h"
 
 namespace console {
 
 // The code of the first failed operation since the last CheckIo; 0 when none failed.
 extern uint16_t PendingIoError;
-
-// Every code the program reports, in MS-DOS numbering: the values of PendingIoError and the
-// exit statuses of a run-time error stop. The file system's failures reach them through one
-// table of its error numbers (IoErrorCode); the others the program finds itself.
-enum IoCode : uint16_t {
-  kFileNotFound = 2,
-  kPathNotFound = 3,
-  kTooManyOpenFiles = 4,
-  kAccessDenied = 5,
-  kInvalidHandle = 6,
-  kReadPastEnd = 100,  // a line wanted after the input has ended
-  kDiskFull = 101,
-  kFileNotOpen = 103,
-  kNotOpenForInput = 104,
-  kNotOpenForOutput = 105,
-  kInvalidNumber = 106,  // a token that is not an integer
-  kBrokenPipe = 109,
-  kWriteProtected = 150,  // the device failures: 150 plus the device's error number
-  kDriveNotReady = 152,
-  kGeneralFailure = 162,
-};
 
 inline constexpr int kShortTextCapacity = 79;
 
@@ -99,9 +79,6 @@ void EndFileOperation(TextFile& file);
 // Writes `bytes` to the process's standard output directly, ignoring PendingIoError; for
 // the run-time error message, which must get out whatever failed before.
 void WriteStandardOutput(const uint8_t* bytes, int count);
-
-// The program's code for an operating-system error number.
-uint16_t IoErrorCode(SystemError systemError);
 
 // Sets PendingIoError unless an earlier failure is pending.
 void FailIo(uint16_t code);

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/platform/posix/errors.h"
 #include "fake_device.h"
 #include "files.h"
 
@@ -89,7 +90,9 @@ TEST_F(TextFileTest, OpeningFailuresGiveTheirCodes) {
       {dir + "/" + std::string(79 - dir.size() - 1, 'n'), true, 2},
       {dir + "/loop", false, 3},
       {dir + "/socket", false, 152},
+      {dir + "/plain/under.txt", false, 3},  // a file where a folder should be
   };
+  std::ofstream(dir + "/plain") << "a file";
   ASSERT_EQ(symlink("loop", (dir + "/loop").c_str()), 0);
   int listener = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
@@ -110,7 +113,8 @@ TEST_F(TextFileTest, OpeningFailuresGiveTheirCodes) {
   PendingIoError = 0;
 }
 
-// Every operation of create, write and close failing in turn, with an error of each kind.
+// Every operation of create, write and close failing in turn, with an error of each kind, as
+// this system's file system answers it.
 TEST(TextFileFaults, EachOperationFailingGivesItsCode) {
   struct Case {
     int operation;
@@ -121,7 +125,7 @@ TEST(TextFileFaults, EachOperationFailingGivesItsCode) {
   for (const Case& c : cases) {
     testing_support::MemoryFileSystem files;
     files.failAt = c.operation;
-    files.failWith = c.error;
+    files.failWith = FileErrorOf(c.error);
     FakeDevice device;
     StartConsole(device, OutputStyle::Plain, &files);
     TextFile file;
@@ -139,13 +143,13 @@ TEST(TextFileFaults, EachOperationFailingGivesItsCode) {
 TEST(TextFileFaults, OnlyAnOperationTheBreakCutShortEndsAsTheBreak) {
   struct Case {
     const char* name;
-    int error;
+    FileError error;
     bool breakOnDevice;
     int status;
   } cases[] = {
-      {"the break cut the create short", EINTR, true, 255},
-      {"the create failed on its own", ENOSPC, true, 101},
-      {"the create failed, no break", EACCES, false, 5},
+      {"the break cut the create short", kCallInterrupted, true, 255},
+      {"the create failed on its own", kDiskFull, true, 101},
+      {"the create failed, no break", kAccessDenied, false, 5},
   };
   for (const Case& c : cases) {
     EXPECT_EXIT(

@@ -13,7 +13,6 @@
 // hide the child's coverage from the fuzzer, so this target links its own EndProcess, which
 // throws instead; the throw unwinds the program's plain procedures back to here, and the
 // next run starts the console and the text files afresh, as a new process would.
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -44,7 +43,7 @@ void Check(bool ok) {
 
 // What a scheduled fault does.
 enum class Fault : uint8_t {
-  SystemError,   // the file operation fails with an error number
+  Failure,       // the file operation fails with one of the program's codes
   Interrupted,   // the break arrives while the file operation blocks
   DeviceFull,    // a write stores nothing
   BreakAtCheck,  // the break arrives before the console's n-th look for it
@@ -52,14 +51,22 @@ enum class Fault : uint8_t {
 
 struct FaultKind {
   Fault fault;
-  int error;
+  console::FileError error;
 };
 
 constexpr FaultKind kFaultKinds[] = {
-    {Fault::SystemError, ENOENT}, {Fault::SystemError, ENOTDIR}, {Fault::SystemError, EACCES},
-    {Fault::SystemError, ENOSPC}, {Fault::SystemError, EIO},     {Fault::SystemError, EMFILE},
-    {Fault::SystemError, EPIPE},  {Fault::SystemError, EROFS},   {Fault::SystemError, EFBIG},
-    {Fault::Interrupted, EINTR},  {Fault::DeviceFull, 0},        {Fault::BreakAtCheck, 0},
+    {Fault::Failure, console::kFileNotFound},
+    {Fault::Failure, console::kPathNotFound},
+    {Fault::Failure, console::kAccessDenied},
+    {Fault::Failure, console::kDiskFull},
+    {Fault::Failure, console::kGeneralFailure},
+    {Fault::Failure, console::kTooManyOpenFiles},
+    {Fault::Failure, console::kBrokenPipe},
+    {Fault::Failure, console::kWriteProtected},
+    {Fault::Failure, console::kInvalidHandle},
+    {Fault::Interrupted, console::kCallInterrupted},
+    {Fault::DeviceFull, 0},
+    {Fault::BreakAtCheck, 0},
 };
 
 // The fake terminal with a break on schedule and a record of when it was given back.
@@ -105,8 +112,8 @@ struct FuzzFileSystem final : console::FileSystem {
   std::map<std::string, size_t> shownAtCreate;
   bool standardOutputIsConsole = false;
 
-  // The scheduled fault of this operation, if any: its error number, or -1 for a write that
-  // stores nothing.
+  // The scheduled fault of this operation, if any: its answer, or -1 for a write that stores
+  // nothing.
   int Inject() {
     auto it = faultAt.find(++operations);
     if (it == faultAt.end() || it->second.fault == Fault::BreakAtCheck) return 0;
@@ -114,32 +121,38 @@ struct FuzzFileSystem final : console::FileSystem {
     return it->second.fault == Fault::DeviceFull ? -1 : it->second.error;
   }
 
-  console::SystemError Create(const char* path, console::FileHandle& handle) override {
+  // What an operation other than a write answers for a fault: one that stores nothing is a
+  // general failure there.
+  static console::FileError Answer(int error) {
+    return error < 0 ? console::kGeneralFailure : static_cast<console::FileError>(error);
+  }
+
+  console::FileError Create(const char* path, console::FileHandle& handle) override {
     int error = Inject();
-    if (error != 0) return error < 0 ? EIO : error;
-    console::SystemError result = files.Create(path, handle);
+    if (error != 0) return Answer(error);
+    console::FileError result = files.Create(path, handle);
     if (result == 0) shownAtCreate[path] = device->keys.output.size();
     return result;
   }
-  console::SystemError OpenForAppend(const char* path, console::FileHandle& handle) override {
+  console::FileError OpenForAppend(const char* path, console::FileHandle& handle) override {
     int error = Inject();
-    if (error != 0) return error < 0 ? EIO : error;
+    if (error != 0) return Answer(error);
     return files.OpenForAppend(path, handle);
   }
-  console::SystemError Write(console::FileHandle handle, const uint8_t* bytes, int count,
-                             int& written) override {
+  console::FileError Write(console::FileHandle handle, const uint8_t* bytes, int count,
+                           int& written) override {
     written = 0;
     // The run-time error message must get out whatever failed before; it is not faulted.
     bool message = count >= 14 && std::memcmp(bytes, "Runtime error ", 14) == 0;
     int error = message ? 0 : Inject();
     if (error < 0) return 0;
-    if (error != 0) return error;
+    if (error != 0) return Answer(error);
     return files.Write(handle, bytes, count, written);
   }
-  console::SystemError Close(console::FileHandle handle) override {
+  console::FileError Close(console::FileHandle handle) override {
     int error = Inject();
-    console::SystemError result = files.Close(handle);
-    return error > 0 ? error : result;
+    console::FileError result = files.Close(handle);
+    return error > 0 ? Answer(error) : result;
   }
   console::FileKind KindOf(console::FileHandle handle) override {
     if (handle == StandardOutput() && standardOutputIsConsole) return console::FileKind::Console;
@@ -206,7 +219,7 @@ void CheckReport(const std::string& content, const std::string& screen, size_t s
 bool MayStopWith(int status, const std::map<int, FaultKind>& faults) {
   if (status == 100 || status == 106) return true;  // input ended; not a number
   for (const auto& [at, kind] : faults) {
-    if (kind.fault == Fault::SystemError && status == console::IoErrorCode(kind.error)) return true;
+    if (kind.fault == Fault::Failure && status == kind.error) return true;
     if (kind.fault == Fault::DeviceFull && (status == 101 || status == 162)) return true;
   }
   return false;

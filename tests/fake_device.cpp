@@ -1,7 +1,6 @@
 #include "fake_device.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace testing_support {
@@ -45,33 +44,32 @@ bool FakeDevice::ResizeSignalled(int& newColumns, int& newRows) {
   return was;
 }
 
-bool MemoryFileSystem::Fails(console::SystemError& error) {
+bool MemoryFileSystem::Fails(console::FileError& error) {
   if (calls != nullptr) *calls += 'F';
   error = ++operations == failAt ? failWith : 0;
   return error != 0;
 }
 
-console::SystemError MemoryFileSystem::Create(const char* path, console::FileHandle& handle) {
-  console::SystemError error = 0;
+console::FileError MemoryFileSystem::Create(const char* path, console::FileHandle& handle) {
+  console::FileError error = 0;
   if (Fails(error)) return error;
   files[path].clear();
   open[handle = nextHandle++] = path;
   return 0;
 }
 
-console::SystemError MemoryFileSystem::OpenForAppend(const char* path,
-                                                     console::FileHandle& handle) {
-  console::SystemError error = 0;
+console::FileError MemoryFileSystem::OpenForAppend(const char* path, console::FileHandle& handle) {
+  console::FileError error = 0;
   if (Fails(error)) return error;
-  if (files.count(path) == 0) return ENOENT;
+  if (files.count(path) == 0) return console::kFileNotFound;
   open[handle = nextHandle++] = path;
   return 0;
 }
 
-console::SystemError MemoryFileSystem::Write(console::FileHandle handle, const uint8_t* bytes,
-                                             int count, int& written) {
+console::FileError MemoryFileSystem::Write(console::FileHandle handle, const uint8_t* bytes,
+                                           int count, int& written) {
   written = 0;
-  console::SystemError error = 0;
+  console::FileError error = 0;
   if (Fails(error)) return error;
   std::string& file = handle == StandardOutput() ? standardOutput : files[open.at(handle)];
   file.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
@@ -79,9 +77,9 @@ console::SystemError MemoryFileSystem::Write(console::FileHandle handle, const u
   return 0;
 }
 
-console::SystemError MemoryFileSystem::Close(console::FileHandle handle) {
+console::FileError MemoryFileSystem::Close(console::FileHandle handle) {
   open.erase(handle);
-  console::SystemError error = 0;
+  console::FileError error = 0;
   return Fails(error) ? error : 0;
 }
 
@@ -99,17 +97,17 @@ namespace {
 // The real file system, with standard output on the fake terminal's screen.
 struct ConsoleStandardOutput final : console::FileSystem {
   console::FileSystem& real = console::PlatformFileSystem();
-  console::SystemError Create(const char* path, console::FileHandle& handle) override {
+  console::FileError Create(const char* path, console::FileHandle& handle) override {
     return real.Create(path, handle);
   }
-  console::SystemError OpenForAppend(const char* path, console::FileHandle& handle) override {
+  console::FileError OpenForAppend(const char* path, console::FileHandle& handle) override {
     return real.OpenForAppend(path, handle);
   }
-  console::SystemError Write(console::FileHandle handle, const uint8_t* bytes, int count,
-                             int& written) override {
+  console::FileError Write(console::FileHandle handle, const uint8_t* bytes, int count,
+                           int& written) override {
     return real.Write(handle, bytes, count, written);
   }
-  console::SystemError Close(console::FileHandle handle) override { return real.Close(handle); }
+  console::FileError Close(console::FileHandle handle) override { return real.Close(handle); }
   console::FileKind KindOf(console::FileHandle handle) override {
     return handle == StandardOutput() ? console::FileKind::Console : real.KindOf(handle);
   }

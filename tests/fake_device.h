@@ -44,7 +44,8 @@ struct FakeDevice final : console::Device {
 };
 
 // Files in memory, by path; the `failAt`-th operation (counted from 1 over every operation)
-// fails with `failWith`. Standard output is of `standardOutputKind` (a pipe's, by default).
+// fails with `failWith`, answered as a platform's file system answers. Standard output is of
+// `standardOutputKind` (a pipe's, by default).
 struct MemoryFileSystem final : console::FileSystem {
   std::map<std::string, std::string> files;
   std::map<console::FileHandle, std::string> open;  // handle -> path
@@ -53,21 +54,21 @@ struct MemoryFileSystem final : console::FileSystem {
   std::string* calls = nullptr;  // where each operation is noted as F, when given
   int operations = 0;
   int failAt = 0;
-  int failWith = 0;
+  console::FileError failWith = 0;
   console::FileHandle nextHandle = 10;
 
-  console::SystemError Create(const char* path, console::FileHandle& handle) override;
-  console::SystemError OpenForAppend(const char* path, console::FileHandle& handle) override;
-  console::SystemError Write(console::FileHandle handle, const uint8_t* bytes, int count,
-                             int& written) override;
-  console::SystemError Close(console::FileHandle handle) override;
+  console::FileError Create(const char* path, console::FileHandle& handle) override;
+  console::FileError OpenForAppend(const char* path, console::FileHandle& handle) override;
+  console::FileError Write(console::FileHandle handle, const uint8_t* bytes, int count,
+                           int& written) override;
+  console::FileError Close(console::FileHandle handle) override;
   console::FileKind KindOf(console::FileHandle handle) override {
     return handle == StandardOutput() ? standardOutputKind : console::FileKind::Disk;
   }
   console::FileHandle StandardOutput() override { return 1; }
 
  private:
-  bool Fails(console::SystemError& error);
+  bool Fails(console::FileError& error);
 };
 
 // The UTF-8 table, built once.

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "console/platform/posix/descriptors.h"
+#include "console/platform/posix/errors.h"
 
 namespace console {
 namespace {
@@ -38,55 +39,55 @@ const char* LinkDestination(const char* path) {
 
 // ENOENT stands both for a missing file and for a missing folder on its path; the program
 // tells the two apart, so the folder is looked at, past any symbolic link.
-SystemError MissingError(const char* name) {
+FileError MissingFileOrFolder(const char* name) {
   static char folder[kPathCapacity];
   const char* path = LinkDestination(name);
   const char* slash = std::strrchr(path, '/');
-  if (slash == nullptr) return ENOENT;
+  if (slash == nullptr) return kFileNotFound;
   auto length = static_cast<size_t>(slash - path);
-  if (length >= sizeof folder) return ENOENT;
+  if (length >= sizeof folder) return kFileNotFound;
   std::memcpy(folder, path, length);
   folder[length == 0 ? 1 : length] = '\0';
   if (length == 0) folder[0] = '/';
   struct stat info {};
   bool folderExists = stat(folder, &info) == 0 && S_ISDIR(info.st_mode);
-  return folderExists ? ENOENT : kMissingFolderError;
+  return folderExists ? kFileNotFound : kPathNotFound;
 }
 
-// An open that blocks (of a named pipe without a reader) is cut short by the break and
-// reports EINTR; the other signals restart it.
-SystemError OpenForWriting(const char* path, int flags, FileHandle& handle) {
+// An open that blocks (of a named pipe without a reader) is cut short by the break; the
+// other signals restart it.
+FileError OpenForWriting(const char* path, int flags, FileHandle& handle) {
   int fd = open(path, flags | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return errno == ENOENT ? MissingError(path) : errno;
+  if (fd < 0) return errno == ENOENT ? MissingFileOrFolder(path) : FileErrorOf(errno);
   fd = AboveStandardStreams(fd);
-  if (fd < 0) return errno;
+  if (fd < 0) return FileErrorOf(errno);
   handle = fd;
   return 0;
 }
 
 struct PosixFileSystem final : FileSystem {
-  SystemError Create(const char* path, FileHandle& handle) override {
+  FileError Create(const char* path, FileHandle& handle) override {
     return OpenForWriting(path, O_CREAT | O_TRUNC, handle);
   }
 
-  SystemError OpenForAppend(const char* path, FileHandle& handle) override {
+  FileError OpenForAppend(const char* path, FileHandle& handle) override {
     return OpenForWriting(path, O_APPEND, handle);
   }
 
-  SystemError Write(FileHandle handle, const uint8_t* bytes, int count, int& written) override {
+  FileError Write(FileHandle handle, const uint8_t* bytes, int count, int& written) override {
     // Standard output may be a pipe that someone else made non-blocking: the write waits for
     // room, through a resize or a stop, and gives way only to the break or an ending signal.
     WriteOutcome outcome = WriteWaiting(handle, bytes, static_cast<size_t>(count), 0);
     written = static_cast<int>(outcome.count);
     // Bytes stored before a failure count; the failure is the next write's to report.
     if (outcome.count > 0) return 0;
-    if (outcome.end == WriteEnd::Interrupted) return EINTR;
-    return outcome.end == WriteEnd::Failed ? outcome.error : 0;
+    if (outcome.end == WriteEnd::Interrupted) return kCallInterrupted;
+    return outcome.end == WriteEnd::Failed ? FileErrorOf(outcome.error) : 0;
   }
 
-  SystemError Close(FileHandle handle) override {
+  FileError Close(FileHandle handle) override {
     // Linux releases the descriptor even when close reports EINTR.
-    return close(handle) == 0 ? 0 : errno;
+    return close(handle) == 0 ? 0 : FileErrorOf(errno);
   }
 
   FileKind KindOf(FileHandle handle) override {

@@ -4,8 +4,6 @@
 #include <windows.h>
 
 #include "console/platform/device.h"
-#include "console/platform/windows/errors.h"
-#include "console/textfile.h"
 
 namespace console {
 namespace {
@@ -49,24 +47,6 @@ TEST(TakeControlEvent, TheBreakWakesTheWaitForKeysFromAPipe) {
   EXPECT_FALSE(device.BreakSignalled());
   device.Release();
   CloseHandle(typist);
-}
-
-TEST(ErrnoOfSystemError, TheProgramsCodesForTheSystemsErrors) {
-  struct Case {
-    DWORD error;
-    uint16_t code;
-  };
-  const Case cases[] = {
-      {ERROR_FILE_NOT_FOUND, 2},      {ERROR_PATH_NOT_FOUND, 3}, {ERROR_INVALID_DRIVE, 3},
-      {ERROR_TOO_MANY_OPEN_FILES, 4}, {ERROR_ACCESS_DENIED, 5},  {ERROR_SHARING_VIOLATION, 5},
-      {ERROR_INVALID_NAME, 5},        {ERROR_DISK_FULL, 101},    {ERROR_HANDLE_DISK_FULL, 101},
-      {ERROR_WRITE_PROTECT, 150},     {ERROR_NOT_READY, 152},    {ERROR_GEN_FAILURE, 162},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.error);
-    EXPECT_EQ(IoErrorCode(ErrnoOfSystemError(c.error)), c.code);
-  }
-  EXPECT_EQ(ErrnoOfSystemError(ERROR_OPERATION_ABORTED), EINTR) << "the break cut a call short";
 }
 
 }  // namespace

@@ -2,47 +2,46 @@
 
 #include <windows.h>
 
-#include <cerrno>
-
 namespace console {
 namespace {
 
 struct ErrorMapping {
   DWORD code;
-  SystemError error;
+  FileError error;
 };
 
-// The one table from the system's errors to the C library's numbers.
+// The system's own numbers are MS-DOS's for the commonest failures (2 to 6); the rest are
+// put onto the program's codes as a folder, a refused name or a device failure.
 constexpr ErrorMapping kErrors[] = {
-    {ERROR_FILE_NOT_FOUND, ENOENT},
-    {ERROR_PATH_NOT_FOUND, kMissingFolderError},
-    {ERROR_INVALID_DRIVE, kMissingFolderError},
-    {ERROR_BAD_NETPATH, kMissingFolderError},
-    {ERROR_BAD_PATHNAME, kMissingFolderError},
-    {ERROR_DIRECTORY, kMissingFolderError},
-    {ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG},
-    {ERROR_TOO_MANY_OPEN_FILES, EMFILE},
-    {ERROR_ACCESS_DENIED, EACCES},
-    {ERROR_SHARING_VIOLATION, EACCES},
-    {ERROR_LOCK_VIOLATION, EACCES},
-    {ERROR_INVALID_NAME, EACCES},
-    {ERROR_NO_UNICODE_TRANSLATION, EACCES},
-    {ERROR_INVALID_HANDLE, EBADF},
-    {ERROR_BROKEN_PIPE, EPIPE},
-    {ERROR_NO_DATA, EPIPE},
-    {ERROR_DISK_FULL, ENOSPC},
-    {ERROR_HANDLE_DISK_FULL, ENOSPC},
-    {ERROR_WRITE_PROTECT, EROFS},
-    {ERROR_NOT_READY, ENXIO},
-    {ERROR_OPERATION_ABORTED, EINTR},  // the break cut a blocked call short
+    {ERROR_FILE_NOT_FOUND, kFileNotFound},
+    {ERROR_PATH_NOT_FOUND, kPathNotFound},
+    {ERROR_INVALID_DRIVE, kPathNotFound},
+    {ERROR_BAD_NETPATH, kPathNotFound},
+    {ERROR_BAD_PATHNAME, kPathNotFound},
+    {ERROR_DIRECTORY, kPathNotFound},
+    {ERROR_FILENAME_EXCED_RANGE, kPathNotFound},
+    {ERROR_TOO_MANY_OPEN_FILES, kTooManyOpenFiles},
+    {ERROR_ACCESS_DENIED, kAccessDenied},
+    {ERROR_SHARING_VIOLATION, kAccessDenied},
+    {ERROR_LOCK_VIOLATION, kAccessDenied},
+    {ERROR_INVALID_NAME, kAccessDenied},
+    {ERROR_NO_UNICODE_TRANSLATION, kAccessDenied},
+    {ERROR_INVALID_HANDLE, kInvalidHandle},
+    {ERROR_BROKEN_PIPE, kBrokenPipe},
+    {ERROR_NO_DATA, kBrokenPipe},
+    {ERROR_DISK_FULL, kDiskFull},
+    {ERROR_HANDLE_DISK_FULL, kDiskFull},
+    {ERROR_WRITE_PROTECT, kWriteProtected},
+    {ERROR_NOT_READY, kDriveNotReady},
+    {ERROR_OPERATION_ABORTED, kCallInterrupted},  // the break cut a blocked call short
 };
 
 }  // namespace
 
-SystemError ErrnoOfSystemError(unsigned long code) {
+FileError FileErrorOf(unsigned long code) {
   for (const ErrorMapping& row : kErrors)
     if (row.code == code) return row.error;
-  return EIO;
+  return kGeneralFailure;
 }
 
 }  // namespace console

@@ -1,13 +1,13 @@
-// The system's error codes as the C library numbers them, the numbers the text files turn
-// into the program's codes.
+// The system's error codes in the program's own codes: the Windows file system's one table.
 #pragma once
 
 #include "console/platform/filesystem.h"
 
 namespace console {
 
-// The error number of the system's error `code` (GetLastError); EIO for one the program does
-// not tell apart.
-SystemError ErrnoOfSystemError(unsigned long code);
+// The program's code for the system's error `code` (GetLastError) of a failed call:
+// kCallInterrupted for a blocked call that the break cut short, and a general failure for a
+// code the program does not tell apart.
+FileError FileErrorOf(unsigned long code);
 
 }  // namespace console

@@ -1,10 +1,8 @@
 // The file system on Windows: files by their UTF-16 names, through the system's handles, and
-// the system's errors in the C library's numbers, which the text files know.
+// the system's errors in the program's codes.
 #include "console/platform/filesystem.h"
 
 #include <windows.h>
-
-#include <cerrno>
 
 #include "console/platform/windows/codepage.h"
 #include "console/platform/windows/errors.h"
@@ -36,13 +34,12 @@ HANDLE HandleOf(FileHandle handle) {
 
 // Opens `path` (bytes in the text code page) for writing with `disposition`; a call that
 // blocks (a named pipe's open) is cut short by the break.
-SystemError OpenForWriting(const char* path, DWORD disposition, bool atEnd, FileHandle& handle) {
+FileError OpenForWriting(const char* path, DWORD disposition, bool atEnd, FileHandle& handle) {
   static wchar_t name[kPathCapacity];
-  if (!WidenText(TextCodePage(), path, name, kPathCapacity))
-    return ErrnoOfSystemError(GetLastError());
+  if (!WidenText(TextCodePage(), path, name, kPathCapacity)) return FileErrorOf(GetLastError());
   HANDLE file = CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return ErrnoOfSystemError(GetLastError());
+  if (file == INVALID_HANDLE_VALUE) return FileErrorOf(GetLastError());
   if (atEnd && GetFileType(file) == FILE_TYPE_DISK) {
     LARGE_INTEGER none{};
     SetFilePointerEx(file, none, nullptr, FILE_END);
@@ -50,32 +47,32 @@ SystemError OpenForWriting(const char* path, DWORD disposition, bool atEnd, File
   int slot = TakeSlot(file);
   if (slot < 0) {
     CloseHandle(file);
-    return EMFILE;
+    return kTooManyOpenFiles;
   }
   handle = slot;
   return 0;
 }
 
 struct WindowsFileSystem final : FileSystem {
-  SystemError Create(const char* path, FileHandle& handle) override {
+  FileError Create(const char* path, FileHandle& handle) override {
     return OpenForWriting(path, CREATE_ALWAYS, false, handle);
   }
 
-  SystemError OpenForAppend(const char* path, FileHandle& handle) override {
+  FileError OpenForAppend(const char* path, FileHandle& handle) override {
     return OpenForWriting(path, OPEN_EXISTING, true, handle);
   }
 
-  SystemError Write(FileHandle handle, const uint8_t* bytes, int count, int& written) override {
+  FileError Write(FileHandle handle, const uint8_t* bytes, int count, int& written) override {
     DWORD n = 0;
     BOOL ok = WriteFile(HandleOf(handle), bytes, static_cast<DWORD>(count), &n, nullptr);
     written = static_cast<int>(n);
-    return ok ? 0 : ErrnoOfSystemError(GetLastError());
+    return ok ? 0 : FileErrorOf(GetLastError());
   }
 
-  SystemError Close(FileHandle handle) override {
+  FileError Close(FileHandle handle) override {
     HANDLE file = HandleOf(handle);
     if (handle != kStandardOutputSlot && handle > 0 && handle < kSlots) slots[handle] = nullptr;
-    return CloseHandle(file) ? 0 : ErrnoOfSystemError(GetLastError());
+    return CloseHandle(file) ? 0 : FileErrorOf(GetLastError());
   }
 
   FileKind KindOf(FileHandle handle) override {
