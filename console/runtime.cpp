@@ -35,7 +35,7 @@ void PutHex4(char* out, uint16_t v) {
 void InitConsole() {
   TerminalFacts facts = OpenTerminal();
   BuildCharset(terminalCharset, facts.codeset);
-  StartTextFiles(PlatformFileSystem(), terminalCharset);
+  StartTextFiles(PlatformFileSystem(), terminalCharset, facts.screenOnStandardOutput);
   StartConsole(facts, terminalCharset);
 }
 

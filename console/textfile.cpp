@@ -15,14 +15,18 @@ namespace {
 struct TextFiles {
   FileSystem* files;
   const Charset* nameCharset;
+  bool screenOnStandardOutput;
 };
 
 TextFiles g;
 
-// Where the bytes of a file of `kind` go. Standard output that is not the console's screen is
-// passed on after every operation, like a device, whatever it is.
+// Where the bytes of a file of `kind` go. Standard output that carries the screen (the
+// console's own terminal, or the transcript in a pipe or a file) is the console's: what is
+// written there is part of what the console shows, in its encoding and in its place. Other
+// standard output is passed on after every operation, like a device, whatever it is.
 Binding BindingOf(FileKind kind, bool standardOutput) {
-  if (kind == FileKind::Console) return Binding::Console;
+  if (kind == FileKind::Console || (standardOutput && g.screenOnStandardOutput))
+    return Binding::Console;
   if (standardOutput) return Binding::StandardOutput;
   return kind == FileKind::CharacterDevice ? Binding::Device : Binding::Disk;
 }
@@ -109,8 +113,8 @@ void OpenForOutput(TextFile& file, bool create) {
 
 }  // namespace
 
-void StartTextFiles(FileSystem& files, const Charset& nameCharset) {
-  g = {&files, &nameCharset};
+void StartTextFiles(FileSystem& files, const Charset& nameCharset, bool screenOnStandardOutput) {
+  g = {&files, &nameCharset, screenOnStandardOutput};
   PendingIoError = 0;
 }
 

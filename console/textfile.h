@@ -54,8 +54,9 @@ struct TextFile {
 
 // Puts the text files on `files`; names are spelt in `nameCharset` (the terminal's, like the
 // name typed). Standard output, like any file, is bound to the console when the file system
-// says it is the console's own terminal; elsewhere it gets code page 866 bytes.
-void StartTextFiles(FileSystem& files, const Charset& nameCharset);
+// says it is the console's own terminal, and so is standard output when the screen goes out
+// on it (`screenOnStandardOutput`); elsewhere it gets code page 866 bytes.
+void StartTextFiles(FileSystem& files, const Charset& nameCharset, bool screenOnStandardOutput);
 
 // Binds `file` to `name` and leaves it closed with an empty buffer; an empty name means
 // standard output.

@@ -181,16 +181,21 @@ TEST_F(TextFileTest, AFullDeviceFailsTheWriteWith101) {
 
 TEST(StandardOutput, AnEmptyNameGoesThroughTheConsoleOnlyWhereStandardOutputIsItsScreen) {
   struct Case {
-    FileKind kind;  // what standard output is, as the file system tells
+    FileKind kind;        // what standard output is, as the file system tells
+    bool screenOnOutput;  // the screen goes out on standard output too
     std::string screen;
     std::string standardOutput;
   } cases[] = {
-      {FileKind::Console, "Отчёт", ""},  // in the terminal's encoding, through the console
-      {FileKind::Disk, "", testing_support::Cp866("Отчёт")},             // a pipe or a file
-      {FileKind::CharacterDevice, "", testing_support::Cp866("Отчёт")},  // another terminal
+      // In the terminal's encoding, through the console.
+      {FileKind::Console, false, "Отчёт", ""},
+      {FileKind::Disk, true, "Отчёт", ""},  // a transcript in a pipe or a file
+      // Standard output alone gets the bytes: a pipe or a file, another terminal.
+      {FileKind::Disk, false, "", testing_support::Cp866("Отчёт")},
+      {FileKind::CharacterDevice, false, "", testing_support::Cp866("Отчёт")},
   };
   for (const Case& c : cases) {
     FakeDevice device;
+    device.screenOnStandardOutput = c.screenOnOutput;
     testing_support::MemoryFileSystem files;
     files.standardOutputKind = c.kind;
     StartConsole(device, OutputStyle::Plain, &files);

@@ -1,7 +1,5 @@
 // The program's entry: start the console, then run the dialogue.
-#include "console/console.h"
 #include "console/runtime.h"
-#include "console/streams.h"
 #include "dialogue/driver.h"
 
 int main() {

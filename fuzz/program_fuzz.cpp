@@ -267,9 +267,14 @@ void StartProgram(const uint8_t* data, size_t size) {
   dialogue::SaveChoice = 0;
   dialogue::ReportFileName = dialogue::FirstSumLabel = dialogue::SecondSumLabel = {};
   const console::Charset& charset = testing_support::Utf8Charset();
-  console::StartTextFiles(files, charset);
-  console::TerminalFacts facts{&device, console::OutputStyle::Plain, 80, 25,
-                               "UTF-8", &console::kEcma48Terminal};
+  console::StartTextFiles(files, charset, false);
+  console::TerminalFacts facts{.device = &device,
+                               .style = console::OutputStyle::Plain,
+                               .columns = 80,
+                               .rows = 25,
+                               .codeset = "UTF-8",
+                               .capabilities = &console::kEcma48Terminal,
+                               .screenOnStandardOutput = false};
   console::StartConsole(facts, charset);
 }
 

@@ -119,8 +119,10 @@ struct ConsoleStandardOutput final : console::FileSystem {
 void StartConsole(FakeDevice& device, console::OutputStyle style, console::FileSystem* files) {
   static ConsoleStandardOutput onTheConsole;
   device.plain = style == console::OutputStyle::Plain;
-  console::StartTextFiles(files != nullptr ? *files : onTheConsole, Utf8Charset());
-  console::TerminalFacts facts{&device, style, 80, 25, "UTF-8", &console::kEcma48Terminal};
+  console::StartTextFiles(files != nullptr ? *files : onTheConsole, Utf8Charset(),
+                          device.screenOnStandardOutput);
+  console::TerminalFacts facts{
+      &device, style, 80, 25, "UTF-8", &console::kEcma48Terminal, device.screenOnStandardOutput};
   console::StartConsole(facts, Utf8Charset());
 }
 

@@ -32,6 +32,7 @@ struct FakeDevice final : console::Device {
   int columns = 80;  // the terminal's size after a resize
   int rows = 25;
   bool freshLineOwed = false;
+  bool screenOnStandardOutput = false;  // the screen goes out on the process's standard output
 
   int ReadInput(uint8_t* buffer, int capacity, int timeoutMs) override;
   void WriteOutput(const uint8_t* bytes, int count) override;

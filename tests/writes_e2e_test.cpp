@@ -1,7 +1,9 @@
 // How the program's output reaches its readers. A quick reader, such as a remote shell's server
 // that sends each read on as a packet of its own: what the program shows between two waits
 // goes out in one write, so a pass takes no more reads than it has keys. Standard output
-// shared by the transcript and a report: each keeps its own encoding.
+// shared by the transcript and a report: one encoding throughout.
+#include <iconv.h>
+
 #include <string>
 
 #include "dialogue_fixture.h"
@@ -56,17 +58,44 @@ TEST_F(WritesTest, EscOnALongTypedLineReachesTheReaderInOneRead) {
   EXPECT_TRUE(run->WaitForText(kSecondPrompt)) << Screen();
 }
 
-TEST(PipedStreams, AReportToStandardOutputBesideTheTranscriptIsCodePage866) {
+// The bytes, read in the code `from`, as UTF-8 through the C library's converter; `whole`
+// tells whether they all read.
+std::string ToUtf8(const std::string& bytes, const char* from, bool& whole) {
+  std::string out(bytes.size() * 4 + 4, '\0');
+  iconv_t cd = iconv_open("UTF-8", from);
+  char* in = const_cast<char*>(bytes.data());
+  size_t inLeft = bytes.size();
+  char* o = out.data();
+  size_t outLeft = out.size();
+  whole = iconv(cd, &in, &inLeft, &o, &outLeft) != static_cast<size_t>(-1) && inLeft == 0;
+  iconv_close(cd);
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+// A report with an empty name, on standard output that carries the transcript too: the
+// records are part of what the console shows, in the transcript's encoding and its lines (LF
+// ends, no trailing blanks), where the pass writes them.
+TEST(PipedStreams, AReportToStandardOutputBesideTheTranscriptIsInTheTranscriptsEncoding) {
   ScratchFolder scratch;
   PipedResult result = RunPiped(DOPKOD_PROGRAM, "5 7\n-5 -7\n1\n\n\x1b", scratch.path());
   EXPECT_EQ(result.status, 0);
-  const std::string report = Fixture("report-5-7.txt");
+  bool whole = false;
+  ToUtf8(result.output, "UTF-8", whole);
+  EXPECT_TRUE(whole) << "one encoding throughout";
+  EXPECT_EQ(result.output.find(kFirstPrompt), 0u);
+  const std::string report = ToUtf8(Fixture("report-5-7.txt"), "CP866", whole);
   const size_t firstEnd = report.find(';') + 1;
-  size_t first = result.output.find(report.substr(0, firstEnd));
-  ASSERT_NE(first, std::string::npos) << "the first record, as a report file holds it";
-  EXPECT_NE(result.output.find(report.substr(firstEnd), first + firstEnd), std::string::npos)
-      << "then the second";
-  EXPECT_EQ(result.output.find(kFirstPrompt), 0u) << "the transcript in the locale's encoding";
+  size_t at = 0;
+  for (const std::string& record : {report.substr(0, firstEnd), report.substr(firstEnd)}) {
+    // Each record's line end as the transcript ends a line.
+    std::string shown = record;
+    shown.replace(shown.find(" \r\n"), 3, "\n");
+    at = result.output.find(shown, at);
+    ASSERT_NE(at, std::string::npos) << "the record\n" << shown << "\nin\n" << result.output;
+  }
+  EXPECT_LT(at, result.output.find(PromptRow("restart")))
+      << "the records in their place, before the closing prompt";
 }
 
 }  // namespace

@@ -81,6 +81,9 @@ struct TerminalFacts {
   int rows;
   const char* codeset;  // the terminal's character set, as the C library names it
   const OutputCapabilities* capabilities;
+  // The screen goes out on the process's standard output itself (as a transcript in a pipe or
+  // a file, say), so that standard output shows what the console shows and nothing else.
+  bool screenOnStandardOutput;
 };
 
 // Opens the platform's terminal and reports what it found; from then on the terminal is given

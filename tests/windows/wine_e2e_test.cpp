@@ -197,5 +197,16 @@ TEST(WinePipes, KeysFromAPipeGiveTheTranscriptInTheConsolesCodePage) {
   EXPECT_EQ(result.output, Cp866(Fixture("worked-example.txt")));
 }
 
+// A report with an empty name, on the standard output that carries the transcript: part of
+// the transcript, in its code page and its lines, as this system's program writes it.
+TEST(WinePipes, AReportWithAnEmptyNameIsPartOfTheTranscript) {
+  const std::string keys = "5 7\n-5 -7\n1\n\n\x1b";
+  auto windows = RunPiped(WineLauncher(), keys, "/tmp", 20);
+  auto here = RunPiped(DOPKOD_PROGRAM, keys, "/tmp");
+  EXPECT_EQ(windows.status, 0);
+  EXPECT_EQ(here.status, 0);
+  EXPECT_EQ(windows.output, Cp866(here.output));
+}
+
 }  // namespace
 }  // namespace testing_support

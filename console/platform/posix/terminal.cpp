@@ -245,8 +245,13 @@ TerminalFacts OpenTerminal() {
   TakeOver();
   // Keys typed before the start were echoed by the terminal's line mode of then.
   if (tty.editsLines) tty.shownAhead = KeysWaiting();
-  return {&device, tty.drawn ? OutputStyle::Drawn : OutputStyle::Plain, columns, rows, codeset,
-          tty.can};
+  return {&device,
+          tty.drawn ? OutputStyle::Drawn : OutputStyle::Plain,
+          columns,
+          rows,
+          codeset,
+          tty.can,
+          tty.outputFd == STDOUT_FILENO};
 }
 
 }  // namespace console

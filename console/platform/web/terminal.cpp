@@ -160,7 +160,8 @@ TerminalFacts OpenTerminal() {
           .columns = kDefaultColumns,
           .rows = kDefaultRows,
           .codeset = "UTF-8",
-          .capabilities = &pageTerminal};
+          .capabilities = &pageTerminal,
+          .screenOnStandardOutput = false};
 }
 
 }  // namespace console

@@ -384,7 +384,8 @@ TerminalFacts OpenDevice(ConsoleApi& api, const DeviceStreams& streams) {
           w.columns,
           w.rows,
           CodePageName(w.codePage),
-          &kEcma48Terminal};
+          &kEcma48Terminal,
+          false};  // OpenTerminal, which knows standard output, tells
 }
 
 TerminalFacts OpenTerminal() {
@@ -405,7 +406,9 @@ TerminalFacts OpenTerminal() {
     streams.cells = files.KindOf(files.StandardOutput()) == FileKind::Console &&
                     api.ReadScreenInfo(standardOutput, info);
   }
-  return OpenDevice(api, streams);
+  TerminalFacts facts = OpenDevice(api, streams);
+  facts.screenOnStandardOutput = streams.output == standardOutput;
+  return facts;
 }
 
 }  // namespace console
