@@ -28,7 +28,7 @@ using testing_support::VirtualTerminal;
 
 namespace {
 
-constexpr double kPatience = 30;  // seconds for each prompt, under an emulator too
+constexpr double kPatience = 10;  // seconds for each prompt, under an emulator too
 
 struct Side {
   std::string name;
