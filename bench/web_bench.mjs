@@ -13,7 +13,8 @@ import {
 } from '../tests/web/browser.mjs';
 import { moduleAsExpression } from '../web/inline.mjs';
 
-const kFiles = ['index.html', 'page.css', 'page.js', 'dopkod.js', 'dopkod.wasm', 'xterm.mjs', 'xterm.css'];
+const kFiles = ['index.html', 'page.css', 'page.js', 'storage.js', 'reports.js', 'blink.js',
+                'fitting.js', 'dopkod.js', 'dopkod.wasm', 'xterm.mjs', 'xterm.css'];
 const kRuns = 9;
 const kFirstPrompt = 'Введите два положительных целых десятичных числа:';
 const kClosing = 'Для выхода из программы нажмите Esc';

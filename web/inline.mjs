@@ -16,7 +16,9 @@ import { minify } from 'terser';
 
 // A module's text as an expression that runs it in a scope of its own and yields its exports
 // as an object ({ name: value }, `default` for the default export). Only the forms of export
-// that the page's modules use are known: one `export { a as b, … }` or `export default a`.
+// that the page's modules use are known: one `export { a as b, … }` or `export default a`, at
+// the module's end. The object holds the values the names have then, so a module exports no
+// name that it assigns again later.
 export function moduleAsExpression(source) {
   const list = /\bexport\s*\{([^}]*)\}\s*;?\s*(\/\/[^\n]*\s*)*$/.exec(source);
   const single = /\bexport\s+default\s+([\w$]+)\s*;?\s*(\/\/[^\n]*\s*)*$/.exec(source);
@@ -32,14 +34,32 @@ export function moduleAsExpression(source) {
   return `(() => {\n${body}\nreturn { ${fields.join(', ')} };\n})()`;
 }
 
-// The page's script with each `import … from './file'` replaced by that module's text.
+// The page's script with its imports followed through every module: each module it reaches
+// becomes one constant that holds its exports, defined once (however many modules import it)
+// and after the modules it imports, as a browser runs them; each `import … from './file'`
+// becomes a reading of that constant. Modules that import each other are refused.
 export function inlineImports(script, readModule) {
-  return script.replace(
+  const definitions = [];
+  const bindings = new Map();  // file -> the constant holding its exports
+  const following = new Set();
+  const bindingOf = (file) => {
+    if (bindings.has(file)) return bindings.get(file);
+    if (following.has(file)) throw new Error(`modules that import each other, through ${file}`);
+    following.add(file);
+    const expression = moduleAsExpression(withImportsRead(readModule(file)));
+    const binding = `module${bindings.size}$${file.replace(/\W/g, '_')}`;
+    definitions.push(`const ${binding} = ${expression};`);
+    bindings.set(file, binding);
+    return binding;
+  };
+  const withImportsRead = (source) => source.replace(
     /^import\s+(\{[^}]*\}|[\w$]+)\s+from\s+'\.\/([^']+)';$/gm,
     (_, clause, file) => {
-      const pattern = clause.startsWith('{') ? clause : `{ default: ${clause} }`;
-      return `const ${pattern} = ${moduleAsExpression(readModule(file))};`;
+      const pattern = clause.startsWith('{') ? clause.replace(/\s+as\s+/g, ': ') : `{ default: ${clause} }`;
+      return `const ${pattern} = ${bindingOf(file)};`;
     });
+  const body = withImportsRead(script);
+  return `${definitions.join('\n')}\n${body}`;
 }
 
 // Our own script and style without what is there for their readers, not the browser: the

@@ -291,6 +291,40 @@ test('on phones and at high zoom the cursor, the touch keys and the decimal resu
   }
 });
 
+// Waits until the element lies wholly inside the part of the window in sight (the page scrolls
+// to it in a frame after the change); whether it came to.
+function inSight(page, selector) {
+  return page.waitForFunction((wanted) => {
+    const box = document.querySelector(wanted).getBoundingClientRect();
+    const view = window.visualViewport;
+    return box.height > 0 && box.top >= view.offsetTop - 0.5 &&
+      box.bottom <= view.offsetTop + view.height + 0.5 && box.left >= -0.5 && box.right <= innerWidth + 0.5;
+  }, { timeout: 5000 }, selector).then(() => true, () => false);
+}
+
+test('a landscape phone, a tall phone and 400 % zoom: the saved report\'s line, then the explanation of the end and the restart button, in sight', async () => {
+  const views = [
+    ['a landscape phone', { width: 740, height: 360, isMobile: true, hasTouch: true, deviceScaleFactor: 2 }],
+    ['a 360 px phone', { width: 360, height: 740, isMobile: true, hasTouch: true, deviceScaleFactor: 3 }],
+    ['400 % zoom', { width: 320, height: 200, deviceScaleFactor: 4 }],
+  ];
+  for (const [name, viewport] of views) {
+    const page = await openPage(shared.browser, shared.base, { viewport });
+    await passOf57(page, 'отчёт.txt');
+    await page.waitForFunction(() => document.getElementById('saved-news').textContent.includes('сохранён'));
+    assert.equal(await page.$eval('#saved-news', (e) => e.getAttribute('aria-live')), 'polite');
+    assert.match(await page.$eval('#saved-news', (e) => e.textContent), /^Отчёт «отчёт\.txt» сохранён/);
+    assert.ok(await inSight(page, '#saved-news'), `${name}: the saved report's line`);
+
+    await page.evaluate(() => window.term.input('\r'));
+    await answer(page, kPrompts.first, '5,7');
+    assert.equal((await waitForEnd(page)).status, 106);
+    assert.ok(await inSight(page, '#ending-why'), `${name}: the explanation`);
+    assert.ok(await inSight(page, '#restart'), `${name}: the restart button`);
+    await closePage(page);
+  }
+});
+
 test('pinch zoom stays possible, and the whole-screen mode is remembered', async () => {
   const context = await shared.browser.createBrowserContext();
   const page = await openPage(shared.browser, shared.base, { context, viewport: { width: 360, height: 740, isMobile: true, hasTouch: true } });

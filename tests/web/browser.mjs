@@ -181,9 +181,15 @@ export async function answer(page, prompt, line) {
 
 // One pass with 5 7 and -5 -7, saved to `name` (not saved when `name` is null), to its
 // closing prompt.
-export async function passOf57(page, name) {
-  await answer(page, kPrompts.first, '5 7');
-  await answer(page, kPrompts.second, '-5 -7');
+export function passOf57(page, name) {
+  return passOf(page, ['5 7', '-5 -7'], name);
+}
+
+// One pass with the two lines of numbers, saved to `name` (not saved when `name` is null), to
+// its closing prompt.
+export async function passOf(page, [positive, negative], name) {
+  await answer(page, kPrompts.first, positive);
+  await answer(page, kPrompts.second, negative);
   await answer(page, kPrompts.save, name === null ? '2' : '1');
   if (name !== null) await answer(page, kPrompts.name, name);
   await waitForText(page, kPrompts.closing);

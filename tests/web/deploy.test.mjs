@@ -33,7 +33,8 @@ after(async () => {
 
 test('the page\'s folder holds the page\'s own files only', async () => {
   assert.deepEqual((await readdir(pageFolder)).sort(),
-    ['dopkod.js', 'dopkod.wasm', 'index.html', 'page.css', 'page.js', 'xterm.css', 'xterm.mjs']);
+    ['blink.js', 'dopkod.js', 'dopkod.wasm', 'fitting.js', 'index.html', 'page.css', 'page.js',
+     'reports.js', 'storage.js', 'xterm.css', 'xterm.mjs']);
 });
 
 test('the single file from the disk runs the saving pass and offers the 158-byte report', async () => {
@@ -145,6 +146,7 @@ test('a server that types the .wasm as plain bytes still starts the program, eac
   const page = await openPage(browser, served.base);
   // A preload hint that the page's own request does not match would fetch its file twice.
   assert.deepEqual([...served.requests].sort(),
-    ['/', '/dopkod.js', '/dopkod.wasm', '/page.css', '/page.js', '/xterm.css', '/xterm.mjs']);
+    ['/', '/blink.js', '/dopkod.js', '/dopkod.wasm', '/fitting.js', '/page.css', '/page.js',
+     '/reports.js', '/storage.js', '/xterm.css', '/xterm.mjs']);
   await closePage(page);
 });

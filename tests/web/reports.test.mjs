@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   useBrowserAndFolder,
-  answer, closePage, kPrompts, kReport57, nextPass, openPage, passOf57, savedReports,
+  answer, closePage, kPrompts, kReport57, nextPass, openPage, passOf, passOf57, savedReports,
   waitForEnd, waitForText,
 } from './browser.mjs';
 
@@ -90,17 +90,61 @@ test('twenty distinct report names in one run all save', async () => {
   await closePage(page);
 });
 
+test('a second save under one name holds the second pass\'s bytes alone, listed once and after a reload', async () => {
+  const context = await shared.browser.createBrowserContext();
+  const page = await openPage(shared.browser, shared.base, { context });
+  // The page lists a saved report before the program shows its closing prompt.
+  await passOf(page, ['31000 31000', '-31000 -31000'], 'отчёт.txt');
+  await nextPass(page);
+  await passOf57(page, 'отчёт.txt');
+  const expectSecondAlone = async (when) => {
+    const reports = await savedReports(page);
+    assert.deepEqual(reports.map((r) => r.name), ['отчёт.txt'], when);
+    assert.deepEqual(Buffer.from(reports[0].bytes), kReport57, when);
+  };
+  await expectSecondAlone('after the second save');
+  await page.reload();
+  await waitForText(page, kPrompts.first);
+  await expectSecondAlone('after a reload');
+  await context.close();
+});
+
 function isRunning(page) {
   return page.$eval('#ending', (e) => !('status' in e.dataset));
 }
 
-// Waits until the page lists `name`, and says it is not kept (a text to match) or that it is.
+// Waits until the page lists `name`, and says it is not kept (a text to match) or that it is
+// (and the storage holds it).
 function waitForKept(page, name, notKept) {
   return page.waitForFunction((wanted, pattern) => {
     const link = [...document.querySelectorAll('#files a')].find((a) => a.dataset.name === wanted);
     const note = link?.parentElement.querySelector('.not-kept')?.textContent ?? null;
-    return link && (pattern === null ? note === null : note !== null && new RegExp(pattern).test(note));
+    if (!link) return false;
+    return pattern === null ? note === null && link.dataset.kept === 'true'
+      : note !== null && new RegExp(pattern).test(note);
   }, {}, name, notKept);
+}
+
+function storageNote(page) {
+  return page.$eval('#storage-note', (e) => (e.hidden ? '' : e.textContent));
+}
+
+// Leaves the page by a reload and stays: whether the page asked first. The browser asks only
+// on a page the user has acted on: a click on its heading.
+async function asksBeforeLeaving(page) {
+  await page.click('h1');
+  const asked = new Promise((resolve) => {
+    page.once('dialog', async (dialog) => {
+      resolve(dialog.type());
+      await dialog.dismiss();
+    });
+  });
+  page.reload().catch(() => {});  // the question dismissed, the page stays
+  return (await waitAtMost(5000, asked)) === 'beforeunload';
+}
+
+function waitAtMost(ms, promise) {
+  return Promise.race([promise, new Promise((resolve) => setTimeout(resolve, ms, null))]);
 }
 
 test('a storage with no room: the passes go on, the reports are listed whole and marked, and kept once a deletion makes room', async () => {
@@ -130,22 +174,64 @@ test('a storage with no room: the passes go on, the reports are listed whole and
   await context.close();
 });
 
-test('site data cleared while the page is open: the reports stay for the visit, marked, and the next is kept', async () => {
+// Ways the storage refuses a report for a while: why the list gives, whether it refuses the
+// report as it is saved (full) or after it kept it (its data cleared), what makes it refuse,
+// and what lets it take reports again.
+const kRefusals = [
+  ['quota refused, then lifted', 'хранилище для этой страницы заполнено.*Скачайте', 'at the save',
+    (session, origin) => session.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: 1 }),
+    (session, origin) => session.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: 1e9 })],
+  ['site data cleared mid-visit', 'данные этого сайта в браузере очищены.*Скачайте', 'after it',
+    (session, origin) => session.send('Storage.clearDataForOrigin', { origin, storageTypes: 'indexeddb' }),
+    async () => {}],
+];
+
+test('storage refused for a while: the passes go on, the page asks before it is left, and the next save keeps every earlier report, for good', async () => {
+  for (const [name, note, when, refuse, restore] of kRefusals) {
+    const context = await shared.browser.createBrowserContext();
+    const page = await openPage(shared.browser, shared.base, { context });
+    const session = await page.createCDPSession();
+    const origin = new URL(shared.base).origin;
+    if (when === 'at the save') await refuse(session, origin);
+    await passOf57(page, 'первый.txt');
+    if (when === 'after it') {
+      await waitForKept(page, 'первый.txt', null);
+      await refuse(session, origin);
+    }
+    await waitForKept(page, 'первый.txt', note);
+    assert.match(await storageNote(page), /пропадёт отчёт, которого нет в браузере: первый\.txt\. Скачайте/, name);
+    assert.ok(await isRunning(page), `${name}: the program goes on`);
+    assert.ok(await asksBeforeLeaving(page), `${name}: asks before the page is left`);
+
+    await restore(session, origin);
+    await nextPass(page);
+    await passOf57(page, 'второй.txt');
+    const names = ['первый.txt', 'второй.txt'];
+    for (const report of names) await waitForKept(page, report, null);
+    assert.doesNotMatch(await storageNote(page), /Если закрыть или обновить страницу/, name);
+    await page.reload();
+    await waitForText(page, kPrompts.first);
+    const reports = await savedReports(page);
+    assert.deepEqual(reports.map((r) => r.name), names, `${name}: after a reload`);
+    for (const report of reports) assert.deepEqual(Buffer.from(report.bytes), kReport57, report.name);
+    await context.close();
+  }
+});
+
+test('a storage whose open never answers: the pass ends, its report listed as not kept', async () => {
   const context = await shared.browser.createBrowserContext();
-  const page = await openPage(shared.browser, shared.base, { context });
-  await passOf57(page, 'первый.txt');
-  const session = await page.createCDPSession();
-  await session.send('Storage.clearDataForOrigin',
-                     { origin: new URL(shared.base).origin, storageTypes: 'indexeddb' });
-  await waitForKept(page, 'первый.txt', 'данные этого сайта в браузере очищены.*Скачайте');
-  await nextPass(page);
-  await passOf57(page, 'второй.txt');
-  await waitForKept(page, 'второй.txt', null);
-  assert.ok(await isRunning(page), 'the program goes on');
-  assert.deepEqual(Buffer.from((await savedReports(page))[0].bytes), kReport57);
-  await page.reload();
-  await waitForText(page, kPrompts.first);
-  assert.deepEqual(await reportNames(page), ['второй.txt']);
+  const page = await context.newPage();
+  await page.evaluateOnNewDocument(() => {
+    IDBFactory.prototype.open = () => ({});  // a request that never answers
+  });
+  await page.goto(shared.base);
+  await passOf57(page, 'отчёт.txt');
+  await waitForKept(page, 'отчёт.txt', 'хранилище не отвечает.*Скачайте');
+  const reports = await savedReports(page);
+  assert.deepEqual(Buffer.from(reports[0].bytes), kReport57);
+  assert.match(await storageNote(page), /пропадёт отчёт, которого нет в браузере: отчёт\.txt/);
+  await page.evaluate(() => window.term.input('\x1b'));
+  assert.equal((await waitForEnd(page)).status, 0);
   await context.close();
 });
 
@@ -157,7 +243,8 @@ test('a deletion can be undone until the next report', async () => {
   assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')),
                'Вернуть первый.txt', 'the way back has the focus');
   await page.keyboard.press('Enter');
-  await page.waitForFunction(() => document.querySelectorAll('#files a').length === 2);
+  // Back in the list at once, and in the storage once it has answered.
+  await page.waitForFunction(() => document.querySelectorAll('#files a[data-kept="true"]').length === 2);
   await page.reload();
   await waitForText(page, kPrompts.first);
   assert.deepEqual(await reportNames(page), ['первый.txt', 'второй.txt'], 'back for good');
@@ -172,21 +259,28 @@ test('a deletion can be undone until the next report', async () => {
   await context.close();
 });
 
-test('the page asks for storage kept for good when it first keeps a report, and says where it is refused', async () => {
+test('the page says on every load that the browser has not promised to keep the reports, and asks it when it first keeps one', async () => {
   for (const [name, permissions, note] of [['refused', [], /не обещал хранить отчёты всегда/],
                                            ['granted', ['persistent-storage'], null]]) {
     const context = await shared.browser.createBrowserContext();
     await context.overridePermissions(new URL(shared.base).origin, permissions);
     const page = await openPage(shared.browser, shared.base, { context });
-    assert.equal(await page.$eval('#storage-note', (e) => e.hidden), true, `${name}: nothing asked yet`);
+    const noteShown = async (when) => {
+      if (note) {
+        await page.waitForSelector('#storage-note:not([hidden])');
+        assert.match(await storageNote(page), note, `${name}: ${when}`);
+      } else {
+        await page.waitForFunction(() => navigator.storage.persisted());
+        assert.equal(await storageNote(page), '', `${name}: ${when}`);
+      }
+    };
+    await noteShown('at the first load');
     await passOf57(page, 'отчёт.txt');
-    if (note) {
-      await page.waitForSelector('#storage-note:not([hidden])');
-      assert.match(await page.$eval('#storage-note', (e) => e.textContent), note, name);
-    } else {
-      assert.equal(await page.evaluate(() => navigator.storage.persisted()), true, name);
-      assert.equal(await page.$eval('#storage-note', (e) => e.hidden), true, name);
-    }
+    await waitForKept(page, 'отчёт.txt', null);
+    await noteShown('after the save');
+    await page.reload();
+    await waitForText(page, kPrompts.first);
+    await noteShown('after a reload');
     await context.close();
   }
 });

@@ -31,9 +31,12 @@ TEST(FileErrorOf, TheProgramsCodesForTheSystemsErrors) {
       {ERROR_BROKEN_PIPE, 109},
       {ERROR_NO_DATA, 109},
       {ERROR_WRITE_PROTECT, 150},
+      {ERROR_BAD_UNIT, 151},
       {ERROR_NOT_READY, 152},
+      {ERROR_CRC, 154},
+      {ERROR_WRITE_FAULT, 160},
+      {ERROR_READ_FAULT, 161},
       {ERROR_GEN_FAILURE, 162},
-      {ERROR_WRITE_FAULT, 162},
       {ERROR_INVALID_PARAMETER, 162},
       {ERROR_SUCCESS, 162},
   };

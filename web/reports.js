@@ -1,0 +1,146 @@
+// The list of saved reports beside the screen, each to download or delete: the program's
+// folder as the storage holds it, with what is not kept in the browser and why, and what
+// would be lost with the page; and the line beside the touch keys that tells of the report
+// just saved.
+import {
+  deleted, deleteFile, filesOnlyHere, folder, folderChanges, storageWarning, undeleteFile,
+} from './storage.js';
+
+// Why a file is not kept in the browser's storage, as its line in the list says it.
+const kNotKept = {
+  full: 'Не сохранён в браузере: его хранилище для этой страницы заполнено. Скачайте отчёт, ' +
+        'пока страница открыта, или удалите ненужные отчёты: тогда он сохранится.',
+  cleared: 'Не сохранён в браузере: данные этого сайта в браузере очищены. Скачайте отчёт, ' +
+           'пока страница открыта.',
+  none: 'Не сохранён: браузер не даёт этой странице хранилища (так бывает в приватном окне). ' +
+        'Скачайте отчёт, пока страница открыта.',
+  failed: 'Не сохранён в браузере: хранилище не приняло его. Скачайте отчёт, пока страница ' +
+          'открыта.',
+  silent: 'Не сохранён в браузере: его хранилище не отвечает. Скачайте отчёт, пока страница ' +
+          'открыта.',
+};
+
+// What the note under the list says of the reports that only the page holds.
+function lostWithThePage(names) {
+  const list = names.join(', ');
+  return names.length === 1
+    ? `Если закрыть или обновить страницу, пропадёт отчёт, которого нет в браузере: ${list}. ` +
+      'Скачайте его; страница попробует сохранить его снова, когда сохранит следующий отчёт.'
+    : `Если закрыть или обновить страницу, пропадут отчёты, которых нет в браузере: ${list}. ` +
+      'Скачайте их; страница попробует сохранить их снова, когда сохранит следующий отчёт.';
+}
+
+// The line beside the touch keys on the report just saved.
+function savedNews(name, file) {
+  if (file.kept) return `Отчёт «${name}» сохранён: он в списке отчётов.`;
+  if (file.why) return `Отчёт «${name}» не сохранён в браузере: скачайте его из списка отчётов.`;
+  return null;  // not known yet: the line stays as it is
+}
+
+// What the note under the list says of the storage as a whole.
+const kStorageWarnings = {
+  none: 'Браузер не даёт этой странице хранилища (так бывает в приватном окне): отчёты ' +
+        'пропадут, когда страница закроется. Скачайте нужные.',
+  refused: 'Браузер не обещал хранить отчёты всегда: он может удалить их, когда ему не хватит ' +
+           'места, а в приватном окне они пропадут, когда окно закроется. Скачайте нужные.',
+};
+
+const fileList = document.getElementById('files');
+const noReports = document.getElementById('no-reports');
+const storageNote = document.getElementById('storage-note');
+const savedLine = document.getElementById('saved-news');
+let downloadUrls = [];
+let lastSaved = null;  // the name of the report the program saved last
+// Where the focus goes once the list has no button left to hold it: the program's terminal.
+let terminal = null;
+
+// The name a download gets: the page's folder has no folders, so a "/" or "\" in a file's
+// name is part of it, and the download's name has "_" for them.
+function downloadName(name) {
+  return name.replace(/[/\\]/g, '_');
+}
+
+// Shows the folder as it is now, and keeps showing it as it changes; the focus goes back to
+// `term` from the list.
+function listReports(term) {
+  terminal = term;
+  folderChanges.addEventListener('change', showFolder);
+  folderChanges.addEventListener('closed', (event) => {
+    lastSaved = event.detail;
+    showSavedNews();
+  });
+}
+
+function showSavedNews() {
+  const file = folder.get(lastSaved);
+  const text = file ? savedNews(lastSaved, file) : '';
+  if (text === null || text === savedLine.textContent) return;
+  savedLine.textContent = text;
+  savedLine.classList.toggle('not-kept', Boolean(file?.why));
+}
+
+function showFolder() {
+  for (const url of downloadUrls) URL.revokeObjectURL(url);
+  downloadUrls = [];
+  const files = [...folder.entries(), ...deleted.entries()].sort((a, b) => a[1].saved - b[1].saved);
+  fileList.replaceChildren(...files.map(([name, file]) =>
+    folder.get(name) === file ? fileItem(name, file) : deletedItem(name)));
+  noReports.hidden = files.length > 0;
+  const onlyHere = filesOnlyHere();
+  storageNote.textContent = [kStorageWarnings[storageWarning()],
+                             onlyHere.length > 0 ? lostWithThePage(onlyHere) : null]
+    .filter(Boolean).join(' ');
+  storageNote.hidden = storageNote.textContent === '';
+  showSavedNews();
+}
+
+function fileItem(name, { bytes, kept, why }) {
+  const item = document.createElement('li');
+  const link = document.createElement('a');
+  const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+  downloadUrls.push(url);
+  link.href = url;
+  link.download = downloadName(name);
+  link.dataset.name = name;
+  link.dataset.size = String(bytes.length);
+  link.dataset.kept = String(kept);
+  link.textContent = `${name} (${bytes.length} байт)`;
+  link.addEventListener('click', () => terminal.focus());
+  item.append(link, itemButton('Удалить', name, deleteFile));
+  if (why) {
+    const note = document.createElement('p');
+    note.className = 'not-kept';
+    note.textContent = kNotKept[why];
+    item.append(note);
+  }
+  return item;
+}
+
+// A deleted file's place in the list, with the way back.
+function deletedItem(name) {
+  const item = document.createElement('li');
+  item.className = 'deleted';
+  const text = document.createElement('span');
+  text.textContent = `${name}: удалён`;
+  item.append(text, itemButton('Вернуть', name, undeleteFile));
+  return item;
+}
+
+// A file's button, named for what it does to the file. The focus stays on the file's place:
+// once `act` is done, on its other button.
+function itemButton(verb, name, act) {
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.textContent = verb;
+  button.setAttribute('aria-label', `${verb} ${name}`);
+  button.addEventListener('click', async () => {
+    await act(name);
+    const label = `${folder.has(name) ? 'Удалить' : 'Вернуть'} ${name}`;
+    const next = [...fileList.querySelectorAll('button')].find((b) => b.getAttribute('aria-label') === label);
+    if (next) next.focus();
+    else terminal.focus();
+  });
+  return button;
+}
+
+export { listReports };
