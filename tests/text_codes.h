@@ -52,4 +52,22 @@ inline std::string Cp866(const std::string& utf8) {
   return out;
 }
 
+#if __has_include(<iconv.h>)
+// `bytes` in the character set `from` as the C library's converter writes them in `to`, in
+// `out`; false when it cannot convert them all: a byte `from` lacks, or a character `to` lacks.
+inline bool Convert(const char* from, const char* to, const std::string& bytes, std::string& out) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  out.assign(bytes.size() * 4 + 8, '\0');
+  char* in = const_cast<char*>(bytes.data());
+  size_t inLeft = bytes.size();
+  char* o = out.data();
+  size_t outLeft = out.size();
+  bool whole = iconv(cd, &in, &inLeft, &o, &outLeft) != static_cast<size_t>(-1) && inLeft == 0;
+  iconv_close(cd);
+  out.resize(out.size() - outLeft);
+  return whole;
+}
+#endif
+
 }  // namespace testing_support

@@ -30,6 +30,40 @@ int EncodeUtf8(char32_t c, uint8_t* out) {
   return 3;
 }
 
+// Whether `c` is a letter or a digit of ASCII: what a codeset name's match counts.
+bool CountsInName(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// A code page 866 byte in the set whose upper bytes hold `upper`: its byte there, or 0 (no
+// character of code page 866 is written as a NUL).
+uint8_t ByteIn(const std::array<char16_t, 128>& upper, char32_t c) {
+  if (c >= 0x20 && c < 0x7F) return static_cast<uint8_t>(c);
+  for (int i = 0; i < 128; ++i)
+    if (upper[i] != 0 && upper[i] == c) return static_cast<uint8_t>(0x80 + i);
+  return 0;
+}
+
+// Plain ASCII: the printable characters below 0x7F and nothing else.
+constexpr EightBitSet kAsciiAlone{};
+
+// Whether the first `length` bytes of `name` spell `known`, letters in either case, only the
+// letters and digits counting.
+bool SameCodesetName(const char* name, size_t length, const char* known) {
+  size_t i = 0;
+  for (const char* k = known;; ++k) {
+    while (*k != '\0' && !CountsInName(*k)) ++k;
+    while (i < length && !CountsInName(name[i])) ++i;
+    if (*k == '\0' || i == length) return *k == '\0' && i == length;
+    if (Lower(name[i]) != Lower(*k)) return false;
+    ++i;
+  }
+}
+
 }  // namespace
 
 char32_t DisplayCodePoint(uint8_t b) {
@@ -38,10 +72,39 @@ char32_t DisplayCodePoint(uint8_t b) {
   return Cp866ToUnicode(b);
 }
 
+bool NamesUtf8(const char* name, size_t length) {
+  return SameCodesetName(name, length, "UTF-8");
+}
+
+const EightBitSet* FindEightBitSet(const char* name, size_t length) {
+  for (const EightBitSet& set : EightBitSets())
+    for (const char* known : set.names)
+      if (known != nullptr && SameCodesetName(name, length, known)) return &set;
+  return nullptr;
+}
+
 void BuildUtf8Charset(Charset& charset) {
   for (int b = 0; b < 256; ++b)
     charset.length[b] = static_cast<uint8_t>(
         EncodeUtf8(DisplayCodePoint(static_cast<uint8_t>(b)), charset.bytes[b]));
+}
+
+void BuildEightBitCharset(Charset& charset, const EightBitSet& set) {
+  for (int b = 0; b < 256; ++b) {
+    charset.bytes[b][0] = ByteIn(set.upper, DisplayCodePoint(static_cast<uint8_t>(b)));
+    charset.length[b] = charset.bytes[b][0] == 0 ? 0 : 1;
+  }
+}
+
+void BuildNamedCharset(Charset& charset, const char* codeset) {
+  size_t length = codeset == nullptr ? 0 : std::strlen(codeset);
+  if (NamesUtf8(codeset, length)) {
+    BuildUtf8Charset(charset);
+  } else if (const EightBitSet* set = FindEightBitSet(codeset, length)) {
+    BuildEightBitCharset(charset, *set);
+  } else {
+    BuildEightBitCharset(charset, kAsciiAlone);
+  }
 }
 
 int MatchTypedCharacter(const Charset& charset, const uint8_t* bytes, int count, int& consumed) {
