@@ -2,11 +2,10 @@
 // that sends each read on as a packet of its own: what the program shows between two waits
 // goes out in one write, so a pass takes no more reads than it has keys. Standard output
 // shared by the transcript and a report: one encoding throughout.
-#include <iconv.h>
-
 #include <string>
 
 #include "dialogue_fixture.h"
+#include "text_codes.h"
 
 namespace {
 
@@ -58,21 +57,6 @@ TEST_F(WritesTest, EscOnALongTypedLineReachesTheReaderInOneRead) {
   EXPECT_TRUE(run->WaitForText(kSecondPrompt)) << Screen();
 }
 
-// The bytes, read in the code `from`, as UTF-8 through the C library's converter; `whole`
-// tells whether they all read.
-std::string ToUtf8(const std::string& bytes, const char* from, bool& whole) {
-  std::string out(bytes.size() * 4 + 4, '\0');
-  iconv_t cd = iconv_open("UTF-8", from);
-  char* in = const_cast<char*>(bytes.data());
-  size_t inLeft = bytes.size();
-  char* o = out.data();
-  size_t outLeft = out.size();
-  whole = iconv(cd, &in, &inLeft, &o, &outLeft) != static_cast<size_t>(-1) && inLeft == 0;
-  iconv_close(cd);
-  out.resize(out.size() - outLeft);
-  return out;
-}
-
 // A report with an empty name, on standard output that carries the transcript too: the
 // records are part of what the console shows, in the transcript's encoding and its lines (LF
 // ends, no trailing blanks), where the pass writes them.
@@ -80,11 +64,11 @@ TEST(PipedStreams, AReportToStandardOutputBesideTheTranscriptIsInTheTranscriptsE
   ScratchFolder scratch;
   PipedResult result = RunPiped(DOPKOD_PROGRAM, "5 7\n-5 -7\n1\n\n\x1b", scratch.path());
   EXPECT_EQ(result.status, 0);
-  bool whole = false;
-  ToUtf8(result.output, "UTF-8", whole);
-  EXPECT_TRUE(whole) << "one encoding throughout";
+  std::string checked;
+  EXPECT_TRUE(Convert("UTF-8", "UTF-8", result.output, checked)) << "one encoding throughout";
   EXPECT_EQ(result.output.find(kFirstPrompt), 0u);
-  const std::string report = ToUtf8(Fixture("report-5-7.txt"), "CP866", whole);
+  std::string report;
+  ASSERT_TRUE(Convert("CP866", "UTF-8", Fixture("report-5-7.txt"), report));
   const size_t firstEnd = report.find(';') + 1;
   size_t at = 0;
   for (const std::string& record : {report.substr(0, firstEnd), report.substr(firstEnd)}) {
