@@ -140,7 +140,6 @@ TEST_F(EdgesTest, OneBreakAfterResizesFilledATerminalThatDoesNotReadEndsIt) {
 // Where the system cannot drop what a terminal holds, the way out still ends within about a
 // second of its first signal, however many signals come after it.
 TEST_F(EdgesTest, ATerminalWhoseOutputCannotBeDroppedEndsWithinASecondWhileResizesKeepComing) {
-  if (!PreloadReachesProgram()) GTEST_SKIP() << "the terminal that keeps its output is preloaded";
   for (int sig : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(sig == SIGINT ? "the break" : "SIGTERM");
     ASSERT_NO_FATAL_FAILURE(StartOnAFullTerminalWhoseOutputCannotBeDropped());
@@ -159,7 +158,6 @@ TEST_F(EdgesTest, ATerminalWhoseOutputCannotBeDroppedEndsWithinASecondWhileResiz
 // A terminal that takes nothing even once let go, and reads again before the way out's second
 // is up: the first thing it gets is the restore, on a line of its own.
 TEST_F(EdgesTest, AStalledTerminalThatReadsAgainGetsTheRestoreFirstAndALineEnd) {
-  if (!PreloadReachesProgram()) GTEST_SKIP() << "the terminal that keeps its output is preloaded";
   for (int sig : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(sig == SIGINT ? "the break" : "SIGTERM");
     ASSERT_NO_FATAL_FAILURE(StartOnAFullTerminalWhoseOutputCannotBeDropped());

@@ -61,7 +61,8 @@ int EndedStatus(pid_t pid);
 const char* ProgramUnderTest(const char* built);
 
 // Whether a library preloaded into the program under test reaches it: not where
-// DOPKOD_E2E_PROGRAM names another program, the static file that loads no library at all.
+// DOPKOD_E2E_PROGRAM names another program, the static file that loads no library at all;
+// the tests that preload one then start the build's own.
 bool PreloadReachesProgram();
 
 #ifdef DOPKOD_BUILT_PROGRAM

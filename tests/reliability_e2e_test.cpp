@@ -34,7 +34,6 @@ class FaultTest : public DialogueTest {
 };
 
 TEST_F(FaultTest, EveryFileOperationOfASavingPassFailingInTurn) {
-  if (!PreloadReachesProgram()) GTEST_SKIP() << "the faults are preloaded";
   ASSERT_EQ(SavingPass(0, 0), 0);
   const std::vector<std::string> operations = SplitLines(File("faults.log"));
   ASSERT_EQ(operations, (std::vector<std::string>{"open", "close", "open", "write 78", "close",
@@ -80,8 +79,6 @@ class SignalTest : public DialogueTest {
   // Runs the dialogue up to `step`, then sends `sig`; checks how the program ended.
   void SignalAt(int step, int sig) {
     SCOPED_TRACE("step " + std::to_string(step) + ", signal " + std::to_string(sig));
-    // The write held up is preloaded: a program it cannot reach is signalled at the prompts.
-    if (step == kWhileWriting && !PreloadReachesProgram()) return;
     std::vector<std::string> environment;
     if (step == kWhileWriting)
       environment = {std::string(DOPKOD_PRELOAD "=") + DOPKOD_FAULT_INJECT,
