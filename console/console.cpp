@@ -2,8 +2,6 @@
 
 #include "console/break.h"
 #include "console/model/keys.h"
-#include "console/model/render.h"
-#include "console/model/transcript.h"
 #include "console/output.h"
 #include "console/platform/process.h"
 
@@ -24,11 +22,8 @@ constexpr uint8_t kCtrlZ = 26;
 
 struct ConsoleState {
   Device* device;
-  OutputStyle style;
   bool open;
   ScreenModel screen;
-  TerminalView view;
-  Frame frame;  // the bytes of the output operation under way, held when it ends
   Charset charset;
   KeyDecoderState decoder;
   uint8_t pending[256];  // bytes read and not yet decoded
@@ -36,8 +31,7 @@ struct ConsoleState {
   bool inputEnded;
   bool scanHeld;  // the second code of a key without a character, for the next ReadKey
   uint8_t heldScan;
-  Transcript transcript;  // the plain style's text
-  bool editing;           // the line editor is at work: its line is passed on when Enter ends it
+  bool editing;  // the line editor is at work on the cursor's line until Enter ends it
 };
 
 ConsoleState g;
@@ -48,41 +42,10 @@ struct TakenKey {
   bool ended;
 };
 
-// A plain style's frame is held before a long run of lines could fill it: its lines are
-// whole, and a plain style has no escape sequences to cut in half.
-void HoldFrameWhenFull() {
-  if (g.frame.size > kFrameCapacity - 4 * kTranscriptLineCapacity)
-    HoldOutput(g.frame, TranscriptAtLineStart(g.transcript));
-}
-
-// Takes a change of the terminal's size: the next render draws the screen anew (a device
-// that takes cells redraws it itself).
-bool TakeResize() {
-  int columns = 0;
-  int rows = 0;
-  if (g.style == OutputStyle::Plain || !g.device->ResizeSignalled(columns, rows)) return false;
-  if (g.style == OutputStyle::Drawn) ForgetView(g.view, columns, rows);
-  return true;
-}
-
 // Holds, for the next wait, what the terminal needs to show what changed on the screen model
-// since the last call (or, in the plain style, the text collected), and where the cursor
-// will stand. A device that takes cells shows the model itself when the program waits.
+// since the last call.
 void HoldChanges() {
-  bool atLineStart = true;
-  if (g.style == OutputStyle::Drawn) {
-    TakeResize();
-    RenderChanges(g.screen, g.view, g.charset, g.frame);
-    atLineStart = g.screen.column == 1;
-  } else if (g.style == OutputStyle::Cells) {
-    TakeResize();
-    atLineStart = g.screen.column == 1;
-  } else {
-    // What stands left of the last character can no longer change, save by the line editor.
-    if (!g.editing) PassOnTranscript(g.transcript, g.charset, g.frame);
-    atLineStart = TranscriptAtLineStart(g.transcript);
-  }
-  HoldOutput(g.frame, atLineStart);
+  HoldOutput(g.editing);
 }
 
 void Consume(int count) {
@@ -105,8 +68,8 @@ bool ReadMore(int timeoutMs) {
 }
 
 // Redraws after a resize that came while waiting for a key.
-void FollowResize() {
-  if (TakeResize()) HoldChanges();
+void RedrawAfterResize() {
+  if (FollowResize()) HoldChanges();
 }
 
 // Takes the next key, waiting for it as long as it takes; a break, a resize and an
@@ -114,7 +77,7 @@ void FollowResize() {
 TakenKey NextKey() {
   for (;;) {
     TakePendingBreak();
-    FollowResize();
+    RedrawAfterResize();
     if (g.pendingCount == 0) {
       if (g.inputEnded) return {{kCtrlZ, 0}, true};
       ReadMore(-1);
@@ -146,13 +109,8 @@ void EchoRubOut() {
 }  // namespace
 
 void PutConsoleBytes(const uint8_t* bytes, int count) {
-  for (int i = 0; i < count; ++i) {
-    PutByte(g.screen, bytes[i]);
-    if (g.style == OutputStyle::Plain) {
-      PutTranscriptByte(g.transcript, bytes[i], g.charset, g.frame);
-      HoldFrameWhenFull();
-    }
-  }
+  for (int i = 0; i < count; ++i) PutByte(g.screen, bytes[i]);
+  TakeScreenBytes(bytes, count);
 }
 
 void EndConsoleOutput() {
@@ -184,19 +142,15 @@ void CloseConsole() {
 
 void StartConsole(const TerminalFacts& facts, const Charset& charset) {
   g.device = facts.device;
-  g.style = facts.style;
   g.charset = charset;
   g.decoder = {};
   g.pendingCount = 0;
   g.inputEnded = false;
   g.scanHeld = false;
-  g.transcript = Transcript{};
   g.editing = false;
-  g.frame.size = 0;
   ResetScreen(g.screen, facts.columns, facts.rows, kStartAttribute);
   g.screen.cleared = false;
-  AssumeBlankView(g.view, g.screen, kStartAttribute, *facts.capabilities);
-  StartOutput(*facts.device, facts.style, g.screen);
+  StartOutput(facts, g.screen, g.charset);
   ConsoleInput = TextFile{};
   ConsoleInput.state = FileState::OpenForInput;
   ConsoleOutput = TextFile{};
@@ -210,10 +164,7 @@ void SetTextColor(uint8_t colour) {
 
 void ClearScreen() {
   ClearModel(g.screen);
-  if (g.style == OutputStyle::Plain) {
-    ClearTranscript(g.transcript, g.charset, g.frame);
-    HoldFrameWhenFull();
-  }
+  TakeScreenClear();
   EndConsoleOutput();
 }
 
@@ -242,13 +193,13 @@ bool ReadConsoleLine() {
   if (g.pendingCount == 0) {
     // The program is about to wait: the prompt goes out before the terminal echoes after it.
     ShowHeldOutput();
-    byTerminal = g.device->EditLinesOnTerminal(true);
+    byTerminal = g.device->LetTerminalEditLines(true);
   }
   for (;;) {
     TakenKey taken = NextKey();
     if (taken.ended) {
       g.editing = false;
-      if (byTerminal) g.device->EditLinesOnTerminal(false);
+      if (byTerminal) g.device->LetTerminalEditLines(false);
       return false;
     }
     uint8_t code = taken.key.code;
@@ -273,11 +224,11 @@ bool ReadConsoleLine() {
     Echo(kLineEnd, 2);
     return true;
   }
-  g.device->EditLinesOnTerminal(false);
+  g.device->LetTerminalEditLines(false);
   // The terminal shows the line and its end already: the model takes them, the terminal
   // gets nothing more.
   PutConsoleBytes(kLineEnd, 2);
-  DropShownOutput(g.frame, true);
+  DropShownOutput(true);
   TakePendingBreak();
   return true;
 }

@@ -59,6 +59,20 @@ TEST(HeldOutput, GoesOutOnceBeforeEachReadAndOnceAtTheEnd) {
   }
 }
 
+TEST(HeldOutput, EachStyleClearsTheScreensMarksOnceItHasShownThem) {
+  for (OutputStyle style : {OutputStyle::Drawn, OutputStyle::Cells, OutputStyle::Plain}) {
+    FakeDevice device;
+    StartConsole(device, style);
+    for (int line = 0; line < 30; ++line) WriteLineEnd(ConsoleOutput);  // 25 rows: it scrolls
+    WriteText(ConsoleOutput, "\a"_cp866);
+    testing_support::Shown(device);
+    EXPECT_EQ(Screen().bells, 0) << static_cast<int>(style);
+    EXPECT_EQ(Screen().scrolled, 0) << static_cast<int>(style);
+    EXPECT_FALSE(Screen().cleared) << static_cast<int>(style);
+    CloseConsole();
+  }
+}
+
 TEST(HeldOutput, KeysTypedAheadShareOneWrite) {
   FakeDevice device;
   device.input = "5 7\r-5 -7\r";

@@ -81,9 +81,13 @@ struct FuzzDevice final : console::Device {
   int ReadInput(uint8_t* buffer, int capacity, int timeoutMs) override {
     return keys.ReadInput(buffer, capacity, timeoutMs);
   }
-  void WriteOutput(const uint8_t* bytes, int count) override {
+  void HoldBytes(const uint8_t* bytes, int count) override {
     if (released) wroteAfterRelease = true;
-    keys.WriteOutput(bytes, count);
+    keys.HoldBytes(bytes, count);
+  }
+  void WriteHeldBytes() override {
+    if (released) wroteAfterRelease = true;
+    keys.WriteHeldBytes();
   }
   void DiscardInput() override { keys.DiscardInput(); }
   bool BreakSignalled() override {

@@ -18,10 +18,15 @@ int FakeDevice::ReadInput(uint8_t* buffer, int capacity, int /*timeoutMs*/) {
   return static_cast<int>(n);
 }
 
-void FakeDevice::WriteOutput(const uint8_t* bytes, int count) {
+void FakeDevice::HoldBytes(const uint8_t* bytes, int count) {
+  held.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
+}
+
+void FakeDevice::WriteHeldBytes() {
   calls += 'W';
-  writes.emplace_back(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
-  output += writes.back();
+  writes.push_back(held);
+  output += held;
+  held.clear();
   breakPending = breakPending || breakWhileWriting;
 }
 

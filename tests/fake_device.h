@@ -21,6 +21,7 @@ struct FakeDevice final : console::Device {
   size_t inputPosition = 0;
   size_t chunk = 4096;
   bool enterAfterInput = false;  // once the input is used up, Enter for ever
+  std::string held;              // the bytes held for the next write
   std::string output;
   std::vector<std::string> writes;  // the output, write by write
   // The device's calls in order: R a read, W a write, S the screen shown in the Cells style.
@@ -35,8 +36,9 @@ struct FakeDevice final : console::Device {
   bool screenOnStandardOutput = false;  // the screen goes out on the process's standard output
 
   int ReadInput(uint8_t* buffer, int capacity, int timeoutMs) override;
-  void WriteOutput(const uint8_t* bytes, int count) override;
-  void ShowScreen(const console::ScreenModel&) override { calls += 'S'; }
+  void HoldBytes(const uint8_t* bytes, int count) override;
+  void WriteHeldBytes() override;
+  void ShowCells(const console::ScreenModel&) override { calls += 'S'; }
   void DiscardInput() override { inputPosition = input.size(); }
   bool BreakSignalled() override;
   bool ResizeSignalled(int& columns, int& rows) override;

@@ -1,14 +1,16 @@
-// The console's one contact with the terminal: keys in, screen bytes out, the break and
-// the size, and the facts found when the terminal was opened.
+// The console's one contact with the terminal: keys in, the screen out (as bytes, or as cells
+// where the device takes cells), the break and the size, and the facts found when the
+// terminal was opened.
 //
-// One implementation per platform (posix/terminal.cpp, web/terminal.cpp); the unit tests put
-// a fake in its place, so everything above it runs without a terminal.
+// One implementation per platform folder under console/platform/ (posix, web, windows); the
+// unit tests put a fake in its place, so everything above it runs without a terminal. What
+// only some devices can do is a capability with a default that does without it, named for
+// what it does, so that a device that lacks it writes nothing for it.
 #pragma once
 
 #include <cstdint>
 
 #include "console/model/capabilities.h"
-#include "console/model/frame.h"
 #include "console/model/screen.h"
 
 namespace console {
@@ -30,24 +32,23 @@ struct Device {
   // Waits at most `timeoutMs` (forever when negative) for key bytes; returns their number,
   // kTimedOut, kInterrupted, or kEndOfInput once the input has ended.
   virtual int ReadInput(uint8_t* buffer, int capacity, int timeoutMs) = 0;
-  // Puts the bytes on the screen at once, in one write where the system allows, waiting as
-  // long as the output is full; once a break has come (it stays to be taken), a terminal that
-  // does not read is waited on for about a second and what does not fit is dropped. An output
-  // that has gone away ends the process as a hang-up does.
-  virtual void WriteOutput(const uint8_t* bytes, int count) = 0;
-  // The Cells style's output: makes the console show `screen` (its cells, colours, cursor and
-  // bells), sending only what changed since the last call, or all of it after a resize the
-  // device reported. The console clears the model's change marks afterwards. A device of
-  // another style keeps this default.
-  virtual void ShowScreen(const ScreenModel& screen) { (void)screen; }
-  // Tells the device where the console holds the screen's bytes that are still to be written
-  // (they go out with WriteOutput when the program next waits): `held.size` counts only the
-  // bytes of whole output operations, and is emptied before its bytes are handed to
-  // WriteOutput, so that what WriteOutput has in hand is its own to finish. A way out by an
-  // ending signal writes them before giving the terminal back; where the terminal does not
-  // read, the restore goes first and they are dropped, since their colours would undo it.
-  // Called once, at start; a device that takes no ending signals keeps this default.
-  virtual void HoldOutputIn(const Frame& held) { (void)held; }
+  // The screen as bytes (the Drawn and Plain styles). Adds the bytes of one output operation
+  // after those the device holds, to be written when the program next waits; `count` fits in
+  // a frame with what is held, since the caller writes what is held first when it would not.
+  // Held bytes are the device's own: a way out by an ending signal writes those not yet
+  // written before giving the terminal back, or, where the terminal does not read, drops them
+  // after the restore, since their colours would undo it.
+  virtual void HoldBytes(const uint8_t* bytes, int count) = 0;
+  // Writes what the device holds, in one write where the system allows, waiting as long as
+  // the output is full, and holds nothing afterwards; once a break has come (it stays to be
+  // taken), a terminal that does not read is waited on for about a second and what does not
+  // fit is dropped. An output that has gone away ends the process as a hang-up does.
+  virtual void WriteHeldBytes() = 0;
+  // The screen as cells (the Cells style): makes the console show `screen` (its cells,
+  // colours, cursor and bells), sending only what changed since the last call, or all of it
+  // after a clear or a resize the device reported. A device that takes no cells keeps this
+  // default.
+  virtual void ShowCells(const ScreenModel& screen) { (void)screen; }
   // Drops the keys typed ahead and not yet read.
   virtual void DiscardInput() = 0;
   // True once per keyboard break (the interrupt signal, or the break key where it comes as a
@@ -55,15 +56,15 @@ struct Device {
   virtual bool BreakSignalled() = 0;
   // True once per change of the terminal's size since the last call, with the new size.
   virtual bool ResizeSignalled(int& columns, int& rows) = 0;
-  // Notes whether the terminal's cursor stands in column 1, so that giving the terminal back
-  // (from any way out) knows whether a fresh line is owed.
+  // Notes whether the terminal's cursor stands in column 1 once what is held is shown, so
+  // that giving the terminal back (from any way out) knows whether a fresh line is owed.
   virtual void NoteCursorAtLineStart(bool atLineStart) = 0;
   // Lets the terminal's own line discipline read the line about to be typed, editing and
   // echoing it as the terminal is set to (on), or takes that back so that keys come one by
   // one without echo (off); true while the terminal edits. Only a terminal that shows plain
   // text does, and not for keys typed ahead; a device whose terminal never does keeps this
   // default.
-  virtual bool EditLinesOnTerminal(bool on) {
+  virtual bool LetTerminalEditLines(bool on) {
     (void)on;
     return false;
   }

@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -73,12 +72,18 @@ void RoomOrInterruption(int fd) {
   }
 }
 
-// Writes what it can of the `aheadCount` bytes at `ahead` followed by the `count` at `bytes`,
-// in one call: a plain write where nothing is ahead.
-ssize_t WriteSome(int fd, const char* ahead, size_t aheadCount, const char* bytes, size_t count) {
-  if (aheadCount == 0) return write(fd, bytes, count);
-  iovec parts[2] = {{const_cast<char*>(ahead), aheadCount}, {const_cast<char*>(bytes), count}};
-  return writev(fd, parts, 2);
+// Writes what it can of the `count` bytes and adds what went out to `progress`, with the
+// `held` signals, where given, waiting meanwhile: a handler they run sees the count whole.
+ssize_t WriteCounted(int fd, const char* bytes, size_t count, volatile int* progress,
+                     const sigset_t* held) {
+  sigset_t before;
+  if (held != nullptr) sigprocmask(SIG_BLOCK, held, &before);
+  ssize_t n = write(fd, bytes, count);
+  int writeErrno = errno;
+  if (n > 0 && progress != nullptr) *progress = *progress + static_cast<int>(n);
+  if (held != nullptr) sigprocmask(SIG_SETMASK, &before, nullptr);
+  errno = writeErrno;
+  return n;
 }
 
 }  // namespace
@@ -138,11 +143,10 @@ long long NowMs() {
 }
 
 WriteOutcome WriteWaiting(int fd, const void* bytes, size_t count, long long deadlineMs,
-                          volatile int* progress, const char* ahead, size_t aheadCount) {
+                          volatile int* progress, const sigset_t* held) {
   const char* from = static_cast<const char*>(bytes);
   WriteOutcome outcome{0, WriteEnd::Written, 0};
-  size_t aheadSent = 0;
-  while (aheadSent < aheadCount || outcome.count < count) {
+  while (outcome.count < count) {
     if (deadlineMs != 0 && !RoomBy(fd, deadlineMs)) {
       outcome.end = WriteEnd::TimedOut;
       break;
@@ -151,14 +155,9 @@ WriteOutcome WriteWaiting(int fd, const void* bytes, size_t count, long long dea
       outcome.end = WriteEnd::Interrupted;
       break;
     }
-    ssize_t n = WriteSome(fd, ahead + aheadSent, aheadCount - aheadSent, from + outcome.count,
-                          count - outcome.count);
+    ssize_t n = WriteCounted(fd, from + outcome.count, count - outcome.count, progress, held);
     if (n > 0) {
-      auto taken = static_cast<size_t>(n);
-      size_t ofAhead = taken < aheadCount - aheadSent ? taken : aheadCount - aheadSent;
-      aheadSent += ofAhead;
-      outcome.count += taken - ofAhead;
-      if (progress != nullptr) *progress = *progress + static_cast<int>(taken - ofAhead);
+      outcome.count += static_cast<size_t>(n);
       continue;
     }
     // A signal that cut a blocking write short is looked at above, as one that woke a wait.

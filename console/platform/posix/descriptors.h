@@ -3,6 +3,7 @@
 // one write that waits for room, and whether a file is the console's own terminal.
 #pragma once
 
+#include <signal.h>
 #include <stddef.h>
 
 namespace console {
@@ -64,12 +65,10 @@ struct WriteOutcome {
 // until `deadlineMs` on the monotonic clock, through every signal; with no deadline (0) it
 // goes on through every signal but a break or an ending signal. A write with a deadline asks
 // for room before it writes, so that it never blocks, not even on a descriptor that blocks.
-// `progress`, where given, grows by the bytes sent, for a signal handler that comes meanwhile.
-// `ahead` bytes, where given, go out before them in the same write (not async-signal-safe
-// then, being a gathering write); `count` and `progress` leave them out.
+// `progress`, where given, grows by the bytes sent, for a signal handler that comes meanwhile;
+// the `held` signals, where given, wait from before each write until its bytes are counted.
 WriteOutcome WriteWaiting(int fd, const void* bytes, size_t count, long long deadlineMs,
-                          volatile int* progress = nullptr, const char* ahead = nullptr,
-                          size_t aheadCount = 0);
+                          volatile int* progress = nullptr, const sigset_t* held = nullptr);
 
 // Async-signal-safe: whether `fd` takes at least one byte now.
 bool HasRoom(int fd);

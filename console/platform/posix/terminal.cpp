@@ -20,9 +20,7 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
-#include "console/model/frame.h"
 #include "console/model/keys.h"
 #include "console/model/screen.h"
 #include "console/platform/device.h"
@@ -110,26 +108,14 @@ struct PosixDevice final : Device {
     return count;
   }
 
-  void WriteOutput(const uint8_t* bytes, int count) override {
-    // The held bytes are followed as they go, for an ending signal that comes meanwhile.
-    bool held = tty.held != nullptr && bytes == tty.held->bytes;
-    if (held) {
-      tty.heldCount = count;
-      tty.heldSent = 0;
-      tty.heldInFlight = 1;
-    }
-    // Taking the terminal over owes it autowrap off, which goes out in the same write.
-    const char* ahead = tty.autowrapOffOwed != 0 ? tty.can->autowrapOff : nullptr;
-    tty.autowrapOffOwed = 0;
-    bool sent =
-        Send(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count), Share::Screen,
-             held ? &tty.heldSent : nullptr, ahead, ahead != nullptr ? strlen(ahead) : 0);
-    if (held) tty.heldInFlight = 0;
-    // A write cut short by the break leaves it pending, and the console takes it next.
-    if (!sent) EndAsHangUp();
+  void HoldBytes(const uint8_t* bytes, int count) override {
+    HoldScreenBytes(reinterpret_cast<const char*>(bytes), count);
   }
 
-  void HoldOutputIn(const Frame& held) override { tty.held = &held; }
+  // A write cut short by the break leaves it pending, and the console takes it next.
+  void WriteHeldBytes() override {
+    if (!SendHeldScreenBytes()) EndAsHangUp();
+  }
 
   void DiscardInput() override {
     if (isatty(tty.inputFd)) tcflush(tty.inputFd, TCIFLUSH);
@@ -150,7 +136,7 @@ struct PosixDevice final : Device {
 
   void NoteCursorAtLineStart(bool atLineStart) override { tty.freshLineOwed = atLineStart ? 0 : 1; }
 
-  bool EditLinesOnTerminal(bool on) override {
+  bool LetTerminalEditLines(bool on) override {
     if (!tty.editsLines) return false;
     // Keys typed while the terminal did not echo them: the console edits their line itself.
     if (on && KeysWaiting() > tty.shownAhead) return false;

@@ -1,3 +1,6 @@
+// The held screen bytes on a way out by an ending signal, through the console's own output
+// path on a real pseudo-terminal: written once, the rest of a write cut short and no more,
+// before the restore, with a fresh line where the cursor is not in column 1.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -5,89 +8,211 @@
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "console/model/frame.h"
-#include "console/platform/device.h"
+#include "console/console.h"
+#include "console/output.h"
+#include "console/runtime.h"
 
 namespace console {
 namespace {
 
-// How the console stands with its held bytes when an ending signal comes.
-enum class HeldState {
-  Waiting,             // held, not yet written
-  Written,             // written
-  WrittenThenNewOnes,  // written, and new ones held since
+// A pseudo-terminal: the test reads `master`; the child runs on `terminal`.
+struct Pty {
+  int master = -1;
+  int terminal = -1;
 };
 
-Frame held;
+Pty OpenPty() {
+  Pty pty;
+  pty.master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (pty.master < 0 || grantpt(pty.master) != 0 || unlockpt(pty.master) != 0) return pty;
+  pty.terminal = open(ptsname(pty.master), O_RDWR | O_NOCTTY);
+  return pty;
+}
 
-// In a child on the terminal `terminal`: opens it as the program does, holds "HELD" in the
-// way `state` says, and is ended by SIGTERM.
-[[noreturn]] void EndWithHeldBytes(int terminal, HeldState state) {
+// In the child: starts the console on `terminal` as the program does, as a terminal of type
+// `term`.
+void StartOn(int terminal, const char* term) {
   setsid();
   ioctl(terminal, TIOCSCTTY, 0);
   for (int fd = 0; fd < 3; ++fd) dup2(terminal, fd);
-  setenv("TERM", "xterm", 1);
+  setenv("TERM", term, 1);
   setenv("LANG", "C.UTF-8", 1);
-  TerminalFacts facts = OpenTerminal();
-  facts.device->HoldOutputIn(held);
-  std::memcpy(held.bytes, "HELD", 4);
-  held.size = 4;
-  if (state != HeldState::Waiting) {
-    // As the console does: emptied before its bytes are handed over.
-    held.size = 0;
-    facts.device->WriteOutput(held.bytes, 4);
-  }
-  if (state == HeldState::WrittenThenNewOnes) {
-    std::memcpy(held.bytes, "MORE", 4);
-    held.size = 4;
-  }
-  raise(SIGTERM);
-  _exit(1);
+  InitConsole();
 }
 
-// Everything the child wrote to the terminal whose other side is `master`, once it has ended.
-std::string ReadToTheEnd(int master) {
+// Puts `text` on the screen as one output operation.
+void Show(const char* text) {
+  PutConsoleBytes(reinterpret_cast<const uint8_t*>(text), static_cast<int>(strlen(text)));
+  EndConsoleOutput();
+}
+
+// Everything the child writes to the terminal whose other side is `master` until it has
+// ended; `once` runs when `after` bytes have come.
+template <typename Then>
+std::string ReadToTheEnd(int master, size_t after, Then once) {
   std::string out;
+  bool done = false;
   char buffer[4096];
-  for (pollfd one{master, POLLIN, 0}; poll(&one, 1, 2000) > 0;) {
+  for (pollfd one{master, POLLIN, 0}; poll(&one, 1, 5000) > 0;) {
     ssize_t n = read(master, buffer, sizeof buffer);
     if (n <= 0) break;
     out.append(buffer, static_cast<size_t>(n));
+    if (!done && out.size() >= after) {
+      done = true;
+      once();
+    }
   }
   return out;
 }
 
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// How the console stands with its screen's bytes when SIGTERM comes.
+enum class Before {
+  Held,             // "HELD" held, not yet written
+  Written,          // "HELD" written
+  WrittenThenMore,  // "HELD" written, "MORE" held since
+  HeldWithLineEnd,  // "HELD" and a line end held
+};
+
 TEST(PosixTerminal, AnEndingSignalWritesTheHeldBytesOnceBeforeTheRestore) {
   struct Case {
     const char* name;
-    HeldState state;
-    const char* shown;  // what the terminal is sent, from the start
+    Before before;
+    const char* ending;  // the end of what the terminal is sent: the last bytes, the restore
   } cases[] = {
-      {"held", HeldState::Waiting, "\x1b[?7lHELD\x1b[0m\x1b[?7h"},
-      {"written already", HeldState::Written, "\x1b[?7lHELD\x1b[0m\x1b[?7h"},
-      {"new ones since", HeldState::WrittenThenNewOnes, "\x1b[?7lHELDMORE\x1b[0m\x1b[?7h"},
+      {"held", Before::Held, "HELD\x1b[0m\x1b[?7h\r\n"},
+      {"written already", Before::Written, "HELD\x1b[0m\x1b[?7h\r\n"},
+      {"more held since", Before::WrittenThenMore, "MORE\x1b[0m\x1b[?7h\r\n"},
+      {"held with a line end", Before::HeldWithLineEnd, "\x1b[0m\x1b[?7h"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
-    ASSERT_GE(terminal, 0);
+    Pty pty = OpenPty();
+    ASSERT_GE(pty.terminal, 0);
     pid_t child = fork();
-    if (child == 0) EndWithHeldBytes(terminal, c.state);
-    close(terminal);
-    int raw = 0;
-    ASSERT_EQ(waitpid(child, &raw, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGTERM);
-    EXPECT_EQ(ReadToTheEnd(master), c.shown);
-    close(master);
+    if (child == 0) {
+      StartOn(pty.terminal, "xterm");
+      Show(c.before == Before::HeldWithLineEnd ? "HELD\r\n" : "HELD");
+      if (c.before == Before::Written || c.before == Before::WrittenThenMore) ShowHeldOutput();
+      if (c.before == Before::WrittenThenMore) Show("MORE");
+      raise(SIGTERM);
+      _exit(1);
+    }
+    close(pty.terminal);
+    std::string shown = ReadToTheEnd(pty.master, 0, [] {});
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_TRUE(shown.starts_with("\x1b[?7l")) << shown;
+    EXPECT_TRUE(shown.ends_with(c.ending)) << shown;
+    EXPECT_EQ(Count(shown, "HELD"), 1U) << shown;
+    EXPECT_EQ(Count(shown, "\x1b[?7l"), 1U) << shown;
+    close(pty.master);
+  }
+}
+
+TEST(PosixTerminal, TakenOverAgainTheTerminalGetsAutowrapOffOnceBeforeTheNextScreenBytes) {
+  Pty pty = OpenPty();
+  ASSERT_GE(pty.terminal, 0);
+  pid_t child = fork();
+  if (child == 0) {
+    StartOn(pty.terminal, "xterm");
+    Show("HELD");
+    ShowHeldOutput();
+    // A session leader's stop is one the system drops: the terminal is given back and taken
+    // over again at once.
+    raise(SIGTSTP);
+    Show("MORE");
+    ShowHeldOutput();
+    Show("LAST");
+    ShowHeldOutput();
+    raise(SIGTERM);
+    _exit(1);
+  }
+  close(pty.terminal);
+  std::string shown = ReadToTheEnd(pty.master, 0, [] {});
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  const std::string restore = "\x1b[0m\x1b[?7h\r\n";
+  size_t givenBack = shown.find(restore);
+  ASSERT_NE(givenBack, std::string::npos) << shown;
+  size_t again = shown.find("\x1b[?7l", givenBack);
+  EXPECT_EQ(Count(shown, "\x1b[?7l"), 2U) << shown;
+  EXPECT_LT(again, shown.find("MORE")) << shown;
+  EXPECT_TRUE(shown.ends_with("LAST" + restore)) << shown;
+  close(pty.master);
+}
+
+TEST(PosixTerminal, AnEndingSignalDuringAWriteWritesOnlyWhatIsLeftOfIt) {
+  struct Case {
+    const char* name;
+    // The terminal's output stopped when the signal is sent, as Scroll Lock stops it, so that
+    // the write goes no further and the way out must write the rest itself (and let the
+    // output go); else the terminal reads on, and the signal comes while the system writes.
+    bool stopped;
+  } cases[] = {{"output stopped", true}, {"reading on", false}};
+  // Two writes, each far more than the terminal takes unread (some 64 KB), so that it waits
+  // for room; together more than the device can hold at once, unless it empties what it wrote.
+  constexpr int kLines = 30000;
+  constexpr size_t kLineBytes = sizeof "line 00001 of the held screen bytes: 00001\r\n" - 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pty pty = OpenPty();
+    ASSERT_GE(pty.terminal, 0);
+    pid_t child = fork();
+    if (child == 0) {
+      StartOn(pty.terminal, "dumb");  // plain lines, each with its own number
+      for (int i = 1; i <= kLines; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "line %05d of the held screen bytes: %05d\r\n", i, i);
+        Show(line);
+        if (i == kLines / 2) ShowHeldOutput();
+      }
+      ShowHeldOutput();
+      _exit(1);
+    }
+    // Once the second write is under way, and long before it could be done.
+    size_t signalAfter = kLines / 2 * kLineBytes + 8192;
+    std::string shown = ReadToTheEnd(pty.master, signalAfter, [&pty, &c, child] {
+      if (c.stopped) tcflow(pty.terminal, TCOOFF);
+      kill(child, SIGTERM);
+      close(pty.terminal);
+    });
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    // Lines that the way out dropped from the terminal's queue are missing (a line cut there
+    // runs on into a later one, and its two numbers differ); none comes twice or out of order,
+    // and the rest of the write went out after the signal, far beyond what the terminal held
+    // by then.
+    int last = 0;
+    for (size_t at = 0, end = 0; (end = shown.find("\r\n", at)) != std::string::npos;
+         at = end + 2) {
+      int number = 0;
+      int again = 0;
+      std::string line = shown.substr(at, end - at);
+      if (std::sscanf(line.c_str(), "line %5d of the held screen bytes: %5d", &number, &again) !=
+              2 ||
+          number != again || line.size() + 2 != kLineBytes)
+        continue;
+      EXPECT_GT(number, last) << "at byte " << at;
+      last = number;
+    }
+    EXPECT_GT(last, kLines * 3 / 4);
+    close(pty.master);
   }
 }
 

@@ -1,7 +1,7 @@
 // The way out: giving the terminal back and taking it over again, and the writes that go with
 // them. All of it runs inside signal handlers as well as outside them, so all of it is
-// async-signal-safe (a write with bytes `ahead` of the screen's, which only the device makes,
-// is the one exception), and it touches only the plain values of `tty`.
+// async-signal-safe (holding screen bytes, which only the device does, is the one exception),
+// and it touches only the plain values of `tty` and the held bytes.
 //
 // Once a break or an ending signal has come, the way out waits about a second at most, counted
 // from the first of them. A terminal without room then has its output let go (a stop by XOFF
@@ -16,6 +16,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -24,6 +25,7 @@
 namespace console {
 
 PosixTerminal tty;
+char heldBytes[kOwedRoom + kFrameCapacity];
 
 namespace {
 
@@ -62,12 +64,20 @@ bool Stalled() {
   return tty.stalled != 0;
 }
 
-// Taking the terminal over owes it autowrap off, before the next screen bytes, in a write of
-// its own; false when the terminal refused it.
-bool SendOwedAutowrapOff() {
-  if (tty.autowrapOffOwed == 0) return true;
+// Taking the terminal over owes it autowrap off before the next screen bytes: it goes just
+// before the held bytes not yet written, so that one write carries both and a write cut short
+// goes on from the byte where it stopped, inside the autowrap off or after it. A handler that
+// comes between the placing and the mark finds it owed still and places it once more, which
+// the terminal takes as once.
+void PutOwedAutowrapOff() {
+  if (tty.autowrapOffOwed == 0) return;
+  auto n = static_cast<int>(strlen(tty.can->autowrapOff));
+  int begin = tty.heldBegin;
+  if (begin < n) return;
+  memcpy(heldBytes + begin - n, tty.can->autowrapOff, static_cast<size_t>(n));
+  std::atomic_signal_fence(std::memory_order_release);
+  tty.heldBegin = begin - n;
   tty.autowrapOffOwed = 0;
-  return Send(tty.can->autowrapOff, strlen(tty.can->autowrapOff), Share::Screen);
 }
 
 // Appends `text` to the restore's bytes.
@@ -84,20 +94,19 @@ volatile sig_atomic_t restoreSize = 0;
 
 }  // namespace
 
-bool Send(const char* bytes, size_t count, Share share, volatile int* progress, const char* ahead,
-          size_t aheadCount) {
+bool Send(const char* bytes, size_t count, Share share, volatile int* progress) {
+  // Followed bytes are written with the ending signals held, so that a handler never comes
+  // between a write and the count of what it wrote.
+  const sigset_t* held = progress != nullptr ? &tty.endingSignals : nullptr;
   size_t done = 0;
   if (!Interrupted()) {
-    WriteOutcome outcome = WriteWaiting(tty.outputFd, bytes, count, 0, progress, ahead, aheadCount);
+    WriteOutcome outcome = WriteWaiting(tty.outputFd, bytes, count, 0, progress, held);
     if (outcome.end != WriteEnd::Interrupted) return outcome.end != WriteEnd::Failed;
-    // Whatever was ahead went out before any of the bytes did.
-    if (outcome.count > 0) aheadCount = 0;
     done = outcome.count;
   }
   if (Stalled() && share == Share::Screen) return true;
   long long by = WayOutDeadline() - (share == Share::Screen ? kRestoreShareMs : 0);
-  WriteOutcome outcome =
-      WriteWaiting(tty.outputFd, bytes + done, count - done, by, progress, ahead, aheadCount);
+  WriteOutcome outcome = WriteWaiting(tty.outputFd, bytes + done, count - done, by, progress, held);
   if (outcome.end == WriteEnd::TimedOut && share == Share::Screen) NoteStall();
   return outcome.end != WriteEnd::Failed;
 }
@@ -144,15 +153,31 @@ void TakeOver() {
   tty.active = 1;
 }
 
+void HoldScreenBytes(const char* bytes, int count) {
+  int end = tty.heldEnd;
+  memcpy(heldBytes + end, bytes, static_cast<size_t>(count));
+  // The bytes are in place before the end counts them.
+  std::atomic_signal_fence(std::memory_order_release);
+  tty.heldEnd = end + count;
+}
+
+bool SendHeldScreenBytes() {
+  PutOwedAutowrapOff();
+  int begin = tty.heldBegin;
+  bool sent = Send(heldBytes + begin, static_cast<size_t>(tty.heldEnd - begin), Share::Screen,
+                   &tty.heldBegin);
+  // Emptied from the end: a handler that comes in between finds nothing left to write.
+  tty.heldEnd = kOwedRoom;
+  std::atomic_signal_fence(std::memory_order_release);
+  tty.heldBegin = kOwedRoom;
+  return sent;
+}
+
 void SendHeldOutput() {
-  if (tty.held == nullptr || tty.active == 0) return;
-  int from = tty.heldInFlight != 0 ? tty.heldSent : 0;
-  int to = tty.heldInFlight != 0 ? tty.heldCount : tty.held->size;
-  const char* bytes = reinterpret_cast<const char*>(tty.held->bytes);
-  if (from >= to || !SendOwedAutowrapOff()) return;
-  Send(bytes + from, static_cast<size_t>(to - from), Share::Screen);
-  // The console noted the cursor as it stands before a write it handed over, not after it.
-  if (tty.heldInFlight != 0) tty.freshLineOwed = 1;
+  if (tty.active == 0 || tty.heldBegin >= tty.heldEnd) return;
+  PutOwedAutowrapOff();
+  int begin = tty.heldBegin;
+  Send(heldBytes + begin, static_cast<size_t>(tty.heldEnd - begin), Share::Screen);
 }
 
 }  // namespace console

@@ -13,6 +13,9 @@
 
 namespace console {
 
+// Room before the held bytes for the autowrap off that taking the terminal over owes them.
+inline constexpr int kOwedRoom = 64;
+
 // Everything the signal handlers touch: plain values set before any handler is installed.
 struct PosixTerminal {
   int inputFd = STDIN_FILENO;
@@ -42,13 +45,11 @@ struct PosixTerminal {
   volatile sig_atomic_t outputLetGo = 0;      // the way out has let the terminal's output go
   volatile sig_atomic_t stalled = 0;          // on the way out: no room, the restore goes first
   sigset_t endingSignals{};                   // the signals that end the process through OnFatal
-  // Where the console holds the screen's bytes not yet written, and how far a write of them
-  // has gone: a signal that ends the process meanwhile writes the rest. The console empties
-  // the held frame before it hands its bytes to WriteOutput.
-  const Frame* held = nullptr;
-  volatile sig_atomic_t heldInFlight = 0;  // WriteOutput is writing bytes of the held frame
-  volatile int heldCount = 0;              // the bytes that write was given
-  volatile int heldSent = 0;               // of those, the ones that went out
+  // The screen's bytes held and not yet written: heldBytes[heldBegin, heldEnd). A write of
+  // them moves heldBegin on as they go out, so that a signal that ends the process meanwhile
+  // writes only the rest.
+  volatile int heldBegin = kOwedRoom;
+  volatile int heldEnd = kOwedRoom;
   bool inputEnded = false;
   const OutputCapabilities* can = &kEcma48Terminal;
 };
@@ -56,16 +57,17 @@ struct PosixTerminal {
 // The program's terminal, or its standard streams where there is none.
 extern PosixTerminal tty;
 
+// The held screen bytes, after room for what is owed before them.
+extern char heldBytes[kOwedRoom + kFrameCapacity];
+
 // Which bytes a write on the way out carries: the screen's give way to the restore.
 enum class Share { Screen, Restore };
 
-// Writes the bytes to the terminal, after the `ahead` ones in the same write (not
-// async-signal-safe then), waiting for room with no end until a break or an ending signal has
-// come, then as the way out allows: the screen's bytes until their share of its second is up,
-// and not at all on a stalled terminal; the restore until its end. False when the terminal
-// refused them: it has gone.
-bool Send(const char* bytes, size_t count, Share share, volatile int* progress = nullptr,
-          const char* ahead = nullptr, size_t aheadCount = 0);
+// Writes the bytes to the terminal, waiting for room with no end until a break or an ending
+// signal has come, then as the way out allows: the screen's bytes until their share of its
+// second is up, and not at all on a stalled terminal; the restore until its end. `progress`,
+// where given, grows by the bytes sent. False when the terminal refused them: it has gone.
+bool Send(const char* bytes, size_t count, Share share, volatile int* progress = nullptr);
 
 // Gives the terminal back: in one write, the colours, autowrap and a fresh line when owed or
 // when the terminal is stalled (each only where the program changed it); then the saved modes.
@@ -82,8 +84,16 @@ void GiveBackForGood();
 // wait for room is safe.
 void TakeOver();
 
-// On the way out by an ending signal, the console's screen bytes not yet written: the rest of
-// a write of them that the signal cut short, or what is held.
+// Not async-signal-safe (the device's own, outside the handlers): adds `count` bytes after
+// those held, which leaves them within a frame.
+void HoldScreenBytes(const char* bytes, int count);
+
+// Writes the held screen bytes, after the autowrap off a take-over owes them, in one write, as
+// Send writes the screen's; nothing is held afterwards. False when the terminal refused them.
+bool SendHeldScreenBytes();
+
+// On the way out by an ending signal, the held screen bytes not yet written: the rest of a
+// write of them that the signal cut short, or all of them.
 void SendHeldOutput();
 
 }  // namespace console

@@ -10,6 +10,9 @@
 // in the same way while the page keeps the file in the browser's storage.
 #include <emscripten.h>
 
+#include <cstring>
+
+#include "console/model/frame.h"
 #include "console/model/keys.h"
 #include "console/model/screen.h"
 #include "console/platform/device.h"
@@ -85,6 +88,7 @@ struct PageTerminal {
 };
 
 PageTerminal t;
+Frame held;  // the screen's bytes until the program waits
 
 void WritePageText(const char* text) {
   int n = 0;
@@ -101,7 +105,15 @@ struct PageDevice final : Device {
     return kInterrupted;
   }
 
-  void WriteOutput(const uint8_t* bytes, int count) override { WritePage(bytes, count); }
+  void HoldBytes(const uint8_t* bytes, int count) override {
+    std::memcpy(held.bytes + held.size, bytes, static_cast<size_t>(count));
+    held.size += count;
+  }
+
+  void WriteHeldBytes() override {
+    WritePage(held.bytes, held.size);
+    held.size = 0;
+  }
 
   void DiscardInput() override { DropPageKeys(); }
 

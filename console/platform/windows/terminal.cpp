@@ -21,6 +21,7 @@
 #include "console/model/cellview.h"
 #include "console/model/charset.h"
 #include "console/model/format.h"
+#include "console/model/frame.h"
 #include "console/model/keys.h"
 #include "console/model/screen.h"
 #include "console/platform/device.h"
@@ -75,6 +76,7 @@ struct WindowsConsole {
 WindowsConsole w;
 CellView view;
 CHAR_INFO cells[kMaxRows * kMaxColumns];
+Frame held;  // the transcript's bytes until the program waits
 
 // Puts rows `span` of the view on the console in one call.
 void WriteRows(RowSpan span) {
@@ -242,7 +244,15 @@ struct WindowsDevice final : Device {
     return n;
   }
 
-  void WriteOutput(const uint8_t* bytes, int count) override {
+  void HoldBytes(const uint8_t* bytes, int count) override {
+    std::memcpy(held.bytes + held.size, bytes, static_cast<size_t>(count));
+    held.size += count;
+  }
+
+  void WriteHeldBytes() override {
+    const uint8_t* bytes = held.bytes;
+    int count = held.size;
+    held.size = 0;
     while (count > 0) {
       DWORD n = 0;
       if (!WriteFile(w.output, bytes, static_cast<DWORD>(count), &n, nullptr)) {
@@ -255,7 +265,7 @@ struct WindowsDevice final : Device {
     }
   }
 
-  void ShowScreen(const ScreenModel& screen) override {
+  void ShowCells(const ScreenModel& screen) override {
     // A cleared screen is drawn whole, since what stood there before is not known.
     if (screen.cleared) ForgetCells(view);
     w.shownScreen = &screen;

@@ -101,7 +101,7 @@ class ConsoleDeviceTest : public ::testing::Test {
   }
   void TearDown() override { facts.device->Release(); }
   void Show() {
-    facts.device->ShowScreen(screen);
+    facts.device->ShowCells(screen);
     ForgetChanges(screen);
   }
   void Put(const char* bytes) {

@@ -1,0 +1,67 @@
+// The plain part: the transcript's lines, for a pipe, a file or a terminal that cannot be
+// drawn on.
+#include "console/model/transcript.h"
+#include "console/presentation/held_bytes.h"
+#include "console/presentation/presentation.h"
+
+namespace console {
+namespace {
+
+struct PlainPart {
+  ScreenModel* screen;
+  const Charset* charset;
+  Transcript transcript;
+};
+
+PlainPart p;
+
+void Start(Device& device, ScreenModel& screen, const Charset& charset, const OutputCapabilities&) {
+  p.screen = &screen;
+  p.charset = &charset;
+  p.transcript = Transcript{};
+  StartHeldBytes(device);
+}
+
+// The frame is held before a long run of lines could fill it: its lines are whole, and plain
+// text has no escape sequences to cut in half.
+void HoldWhenFull() {
+  Frame& frame = OperationFrame();
+  if (frame.size > kFrameCapacity - 4 * kTranscriptLineCapacity)
+    HoldOperation(frame, TranscriptAtLineStart(p.transcript));
+}
+
+void Take(const uint8_t* bytes, int count) {
+  for (int i = 0; i < count; ++i) {
+    PutTranscriptByte(p.transcript, bytes[i], *p.charset, OperationFrame());
+    HoldWhenFull();
+  }
+}
+
+void Clear() {
+  ClearTranscript(p.transcript, *p.charset, OperationFrame());
+  HoldWhenFull();
+}
+
+// Plain text has no size to follow.
+bool FollowResize() {
+  return false;
+}
+
+// What stands left of the last character can no longer change, save by the line editor. The
+// transcript follows the bytes, not the screen's marks, which are cleared all the same.
+void Hold(bool lineOpen) {
+  if (!lineOpen) PassOnTranscript(p.transcript, *p.charset, OperationFrame());
+  ForgetChanges(*p.screen);
+  HoldOperation(OperationFrame(), TranscriptAtLineStart(p.transcript));
+}
+
+void DropShown(bool atLineStart) {
+  DropOperation(OperationFrame(), atLineStart);
+}
+
+}  // namespace
+
+const Presentation kPlainPresentation = {Start, Take,      Clear,        FollowResize,
+                                         Hold,  DropShown, ShowHeldBytes};
+
+}  // namespace console
