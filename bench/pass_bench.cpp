@@ -3,12 +3,14 @@
 // waits need (one for each stretch between two waits that shows anything); the echo of each typed
 // key against its least; heap allocations for one and three passes; and start-up to the first
 // prompt against a trivial program's, with the terminal database read (TERM=xterm) and
-// without cursor addressing (TERM=dumb).
+// without cursor addressing (TERM=dumb); and for the static file handed out, named on the
+// command line, its start-up on four terminals and its writes counted by a tracer.
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -151,26 +153,26 @@ struct StartUp {
 // The program and the trivial one started in turn, run by run, so that whatever the machine
 // does meanwhile weighs on both alike; each pair gives its own ratio. All zero when a run did
 // not show its first line.
-StartUp CompareStartUps(const std::string& term) {
+StartUp CompareStartUps(const char* program, const std::string& term) {
   // The first prompt's first word as the terminal gets it (UTF-8).
   const std::string prompt = kFirstPrompt.substr(0, kFirstPrompt.find(' '));
   std::vector<double> programs, trivials, ratios;
-  StartUpSeconds(DOPKOD_PROGRAM, term, prompt);  // a first run brings both into the page cache
+  StartUpSeconds(program, term, prompt);  // a first run brings both into the page cache
   StartUpSeconds(TRIVIAL_PROGRAM, term, "ready");
   for (int i = 0; i < kStartUpPairs; ++i) {
-    double program = StartUpSeconds(DOPKOD_PROGRAM, term, prompt);
+    double seconds = StartUpSeconds(program, term, prompt);
     double trivial = StartUpSeconds(TRIVIAL_PROGRAM, term, "ready");
-    if (program < 0 || trivial <= 0) return {};
-    programs.push_back(program);
+    if (seconds < 0 || trivial <= 0) return {};
+    programs.push_back(seconds);
     trivials.push_back(trivial);
-    ratios.push_back(program / trivial);
+    ratios.push_back(seconds / trivial);
   }
   return {Quantile(programs, 0.5), Quantile(trivials, 0.5), Quantile(ratios, 0.5),
           Quantile(ratios, 0.25), Quantile(ratios, 0.75)};
 }
 
 void ReportStartUp(const std::string& term) {
-  StartUp s = CompareStartUps(term);
+  StartUp s = CompareStartUps(DOPKOD_PROGRAM, term);
   if (s.trivial <= 0) {
     std::printf("start-up with TERM=%s: a run did not show its first line\n", term.c_str());
     return;
@@ -183,9 +185,78 @@ void ReportStartUp(const std::string& term) {
       s.ratio, s.lowRatio, s.highRatio);
 }
 
+// The start-up of the file handed out against the trivial program's, on each terminal, in one
+// table.
+void ReportShippedStartUps(const char* program) {
+  std::printf("start-up to the first prompt of %s against a trivial program (target 1.2):\n",
+              program);
+  std::printf("  %-16s %10s %10s %8s %24s\n", "TERM", "program", "trivial", "ratio",
+              "median pair ratio (half)");
+  for (const char* term : {"xterm", "xterm-256color", "linux", "dumb"}) {
+    StartUp s = CompareStartUps(program, term);
+    if (s.trivial <= 0) {
+      std::printf("  %-16s a run did not show its first line\n", term);
+      continue;
+    }
+    std::printf("  %-16s %7.2f ms %7.2f ms %8.2f %10.2f (%.2f to %.2f)\n", term, s.program * 1000,
+                s.trivial * 1000, s.program / s.trivial, s.ratio, s.lowRatio, s.highRatio);
+  }
+}
+
+// Whether the tracer's line `line` is a call `call` on the terminal (its descriptor shown with
+// its path, strace -y: the controlling terminal, or its pseudo-terminal), and what it returned.
+bool TerminalCall(const std::string& line, const std::string& call, long& result) {
+  size_t at = line.find(call + "(");
+  if (at == std::string::npos || (at > 0 && line[at - 1] != ' ')) return false;
+  size_t open = line.find('<', at);
+  if (open == std::string::npos ||
+      (line.compare(open, 10, "</dev/tty>") != 0 && line.compare(open, 10, "</dev/pts/") != 0))
+    return false;
+  size_t equals = line.rfind(" = ");  // after the call's closing parenthesis and some blanks
+  result = equals == std::string::npos ? -1 : std::atol(line.c_str() + equals + 3);
+  return true;
+}
+
+// The file handed out, one pass answered 2 under a tracer (a static program takes no preloaded
+// library): its writes to the terminal before the last key it reads, and after it (the way out).
+void ReportTracedWrites(const char* program) {
+  ScratchFolder scratch;
+  const std::string trace = scratch.path() + "/trace";
+  RunOptions options;
+  options.directory = scratch.path();
+  options.arguments = {"-f", "-y", "-e", "trace=read,write,writev", "-o", trace, program};
+  {
+    PtyRun run("/usr/bin/strace", options);
+    if (!DrivePass(run, "5 7", "-5 -7", "2", "", kPatience).empty()) {
+      std::printf("writes of %s: the pass did not come to its closing prompt\n", program);
+      return;
+    }
+    run.Type("\x1b");
+    run.WaitForExit(kPatience);
+  }
+  long writes = 0, bytes = 0, beforeLastKey = 0, bytesBeforeLastKey = 0, result = 0;
+  for (const std::string& line :
+       testing_support::SplitLines(testing_support::ReadWholeFile(trace))) {
+    if (TerminalCall(line, "read", result) && result > 0) {
+      beforeLastKey = writes;
+      bytesBeforeLastKey = bytes;
+    } else if (TerminalCall(line, "write", result) || TerminalCall(line, "writev", result)) {
+      ++writes;
+      bytes += result > 0 ? result : 0;
+    }
+  }
+  std::printf(
+      "writes of %s, counted by strace: pass answered 2: %ld bytes in %ld writes to the "
+      "terminal; the way out's %ld bytes in %ld writes\n",
+      program, bytesBeforeLastKey, beforeLastKey, bytes - bytesBeforeLastKey,
+      writes - beforeLastKey);
+}
+
 }  // namespace
 
-int main() {
+// With an argument, the file handed out (a static program) is measured too: its start-up on
+// four terminals, and its writes through a tracer.
+int main(int argc, char** argv) {
   for (bool save : {false, true}) {
     size_t least = 0;
     Counted c = PassWithCounts(save, least);
@@ -210,4 +281,8 @@ int main() {
     std::printf("heap allocations: not counted, valgrind is not installed\n");
   }
   for (const char* term : {"xterm", "dumb"}) ReportStartUp(term);
+  if (argc > 1) {
+    ReportShippedStartUps(argv[1]);
+    ReportTracedWrites(argv[1]);
+  }
 }

@@ -148,7 +148,7 @@ void StartConsole(const TerminalFacts& facts, const Charset& charset) {
   g.inputEnded = false;
   g.scanHeld = false;
   g.editing = false;
-  ResetScreen(g.screen, facts.columns, facts.rows, kStartAttribute);
+  ResetScreen(g.screen, facts.columns, facts.rows, facts.startAttribute);
   g.screen.cleared = false;
   StartOutput(facts, g.screen, g.charset);
   ConsoleInput = TextFile{};

@@ -220,7 +220,8 @@ TEST(RuntimeError, MessageForm) {
 
 // The source files of the tree at `root` that name a place of their own in a run-time error's
 // message: those that call CheckIo, and those that take their own site for a stop. Build
-// folders (those with a CMake cache), hidden folders and installed packages hold none of the
+// folders (those with a CMake cache, and the top's build and build-* ones, which also hold
+// whole system roots for the tests), hidden folders and installed packages hold none of the
 // tree's own files.
 std::vector<std::string> FilesWithCallSites(const std::filesystem::path& root) {
   namespace fs = std::filesystem;
@@ -229,7 +230,9 @@ std::vector<std::string> FilesWithCallSites(const std::filesystem::path& root) {
     const fs::path& path = entry->path();
     const std::string name = path.filename().string();
     if (entry->is_directory()) {
-      if (name.starts_with('.') || name == "node_modules" || fs::exists(path / "CMakeCache.txt"))
+      const bool build = entry.depth() == 0 && (name == "build" || name.starts_with("build-"));
+      if (build || name.starts_with('.') || name == "node_modules" ||
+          fs::exists(path / "CMakeCache.txt"))
         entry.disable_recursion_pending();
       continue;
     }

@@ -1,4 +1,5 @@
-# The Debian package, made by CPack from the same build and the same install rules.
+# The packages, made by CPack from the same build and the same install rules: the Debian
+# package, and for a static program the RPM package and a tarball to run without installing.
 
 set(DOPKOD_MAINTAINER "dopkod developers <dopkod@example.org>"
     CACHE STRING "The Debian package's maintainer, as \"name <address>\"")
@@ -20,7 +21,8 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${CMAKE_BINARY_DIR}/package/ch
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME dopkod)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "teaching program: adding integers in binary two's complement")
+set(CPACK_PACKAGE_VENDOR "dopkod developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Teaching program: adding integers in binary two's complement")
 set(CPACK_PACKAGE_DESCRIPTION [=[
 A console program with a Russian interface that shows, step by step, how
 whole numbers are added in 32-digit binary two's complement. The user types
@@ -43,9 +45,66 @@ if(CMAKE_CROSSCOMPILING)
     OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE
     ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
 endif()
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(DOPKOD_STATIC)
+  # The static program needs no library of the system, and so the package depends on none: it
+  # installs on any release of any Debian-based system. Its lintian overrides say why the
+  # program is static.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME dopkod)
+else()
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# The RPM package, for the RPM-based systems: the same files, its own fields.
+set(CPACK_RPM_PACKAGE_LICENSE MIT)
+set(CPACK_RPM_PACKAGE_URL "https://example.org/dopkod"
+    CACHE STRING "The RPM package's URL: where the program is published")
+set(CPACK_RPM_PACKAGE_GROUP "Education")
+set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+set(CPACK_RPM_PACKAGE_RELEASE 1)
+# The folders that every system's own packages hold are not this package's to own.
+set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
+  /usr/share/man /usr/share/man/man1 /usr/share/man/ru /usr/share/man/ru/man1 /usr/share/doc
+  /usr/share/lintian /usr/share/lintian/overrides)
+# Nothing found by looking into the files is required: the static program needs only what
+# rpm itself provides. The program is stripped already, and the build machine's own tools
+# neither strip a program of another architecture nor make it a debug package.
+set(CPACK_RPM_PACKAGE_AUTOREQPROV OFF)
+set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${DOPKOD_MAINTAINER}
+%define __os_install_post %{nil}
+%define debug_package %{nil}
+%define _build_id_links none")
+if(CMAKE_CROSSCOMPILING)
+  set(CPACK_RPM_PACKAGE_ARCHITECTURE ${CMAKE_SYSTEM_PROCESSOR})
+endif()
+
 include(CPack)
+
+if(DOPKOD_STATIC)
+  # The tarball, for any other system or to run without installing: the program, both manual
+  # pages as man(1) finds them under man/ (man -M), the README and the licence, in one folder
+  # named after the package, the version and the architecture.
+  set(name dopkod-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
+  set(tree ${CMAKE_BINARY_DIR}/tarball/${name})
+  set(tarball ${CMAKE_BINARY_DIR}/${name}.tar.gz)
+  add_custom_command(OUTPUT ${tarball}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/tarball
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${tree}/man/man1 ${tree}/man/ru/man1
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:dopkod> ${tree}/dopkod
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/man/dopkod.1 ${tree}/man/man1/
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/man/ru/dopkod.1 ${tree}/man/ru/man1/
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+            ${tree}/
+    COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR}/tarball
+            ${CMAKE_COMMAND} -E tar czf ${tarball} "--mtime=2026-12-22 13:00:00 UTC" ${name}
+    DEPENDS dopkod ${PROJECT_SOURCE_DIR}/man/dopkod.1 ${PROJECT_SOURCE_DIR}/man/ru/dopkod.1
+            ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+    VERBATIM)
+  add_custom_target(tarball ALL DEPENDS ${tarball})
+endif()

@@ -30,6 +30,15 @@ struct DialogueOptions {
 
 class DialogueTest : public ::testing::Test {
  protected:
+  // The program a test starts: the one under test, or the development build where `settings`
+  // preload a library (the faults, a write held up), which only that build loads; a static
+  // program under test loads none.
+  static const char* ProgramFor(const std::string& settings) {
+    if (PreloadReachesProgram() || settings.find(DOPKOD_PRELOAD "=") == std::string::npos)
+      return DOPKOD_PROGRAM;
+    return DOPKOD_BUILT_PROGRAM;
+  }
+
   PtyRun& Start(const DialogueOptions& options = {}) {
     RunOptions run_options;
     run_options.environment = options.environment;
@@ -38,7 +47,9 @@ class DialogueTest : public ::testing::Test {
     run_options.rows = options.rows;
     run_options.columns = options.columns;
     run_options.controllingTerminal = options.controllingTerminal;
-    run = std::make_unique<PtyRun>(DOPKOD_PROGRAM, run_options);
+    std::string settings;
+    for (const std::string& setting : options.environment) settings += setting + " ";
+    run = std::make_unique<PtyRun>(ProgramFor(settings), run_options);
     return *run;
   }
 
@@ -47,7 +58,7 @@ class DialogueTest : public ::testing::Test {
   PtyRun& StartThrough(const std::string& line) {
     RunOptions options;
     options.directory = dir;
-    options.arguments = {"-c", line, DOPKOD_PROGRAM};
+    options.arguments = {"-c", line, ProgramFor(line)};
     run = std::make_unique<PtyRun>("/bin/sh", options);
     return *run;
   }

@@ -1,6 +1,7 @@
 #include "pty_harness.h"
 
 #include <fcntl.h>
+#include <iconv.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -22,16 +24,44 @@ double Now() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Reads what is there; false once the other end has closed for good.
-bool ReadInto(int fd, std::string& out, VirtualTerminal* terminal) {
+// Reads what is there; false once the other end has closed for good. A terminal is fed the
+// bytes as characters of its own set: `decoded` holds each byte's, or is empty for UTF-8.
+bool ReadInto(int fd, std::string& out, VirtualTerminal* terminal,
+              const std::vector<std::string>& decoded = {}) {
   char buffer[4096];
   ssize_t n = read(fd, buffer, sizeof buffer);
   if (n < 0) return errno == EAGAIN || errno == EINTR;
   if (n == 0) return false;
   std::string chunk(buffer, static_cast<size_t>(n));
   out += chunk;
-  if (terminal != nullptr) terminal->Feed(chunk);
+  if (terminal == nullptr) return true;
+  if (decoded.empty()) {
+    terminal->Feed(chunk);
+  } else {
+    std::string characters;
+    for (char c : chunk) characters += decoded[static_cast<unsigned char>(c)];
+    terminal->Feed(characters);
+  }
   return true;
+}
+
+// The UTF-8 of each byte of the one-byte character set `charset`; U+FFFD where it has none.
+std::vector<std::string> DecodingTable(const std::string& charset) {
+  std::vector<std::string> table(256, "\xEF\xBF\xBD");
+  iconv_t cd = iconv_open("UTF-8", charset.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return table;
+  for (int b = 0; b < 256; ++b) {
+    char in = static_cast<char>(b);
+    char out[8];
+    char* inPtr = &in;
+    char* outPtr = out;
+    size_t inLeft = 1, outLeft = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1))
+      table[b].assign(out, sizeof out - outLeft);
+  }
+  iconv_close(cd);
+  return table;
 }
 
 // Writes all of `bytes` to the blocking `fd`; stops early only when it cannot be written.
@@ -69,6 +99,16 @@ bool WaitUntil(const std::function<bool()>& condition, double seconds,
       PauseBriefly();
   }
   return true;
+}
+
+const char* ProgramUnderTest(const char* built) {
+  const char* named = getenv("DOPKOD_E2E_PROGRAM");
+  return named != nullptr && named[0] != '\0' ? named : built;
+}
+
+bool PreloadReachesProgram() {
+  const char* named = getenv("DOPKOD_E2E_PROGRAM");
+  return named == nullptr || named[0] == '\0';
 }
 
 void PauseBriefly() {
@@ -118,6 +158,8 @@ int EndedStatus(pid_t pid) {
 
 PtyRun::PtyRun(const std::string& program, RunOptions options)
     : terminal_(options.rows, options.columns) {
+  if (!options.terminalCharset.empty() && options.terminalCharset != "UTF-8")
+    decoded_ = DecodingTable(options.terminalCharset);
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.rows);
   size.ws_col = static_cast<unsigned short>(options.columns);
@@ -167,7 +209,7 @@ void PtyRun::Pump(int timeoutMs) {
   if (poll(fds, stdoutPipe_ >= 0 ? 2 : 1, timeoutMs) <= 0) return;
   if (fds[0].revents & POLLIN) {
     size_t before = output_.size();
-    ReadInto(master_, output_, &terminal_);
+    ReadInto(master_, output_, &terminal_, decoded_);
     if (output_.size() > before) ++reads_;
   }
   if (stdoutPipe_ >= 0 && (fds[1].revents & POLLIN)) ReadInto(stdoutPipe_, stdout_, nullptr);
@@ -224,7 +266,7 @@ void PtyRun::DrainAfterExit() {
               pollfd fds[2] = {{master_, POLLIN, 0}, {stdoutPipe_, POLLIN, 0}};
               poll(fds, 2, 100);
               if (terminalOpen && fds[0].revents != 0)
-                terminalOpen = ReadInto(master_, output_, &terminal_);
+                terminalOpen = ReadInto(master_, output_, &terminal_, decoded_);
               if (pipeOpen && fds[1].revents != 0)
                 pipeOpen = ReadInto(stdoutPipe_, stdout_, nullptr);
             });

@@ -56,6 +56,19 @@ enum class Blocking {
 // ended it), taken without waiting; -1 while it runs.
 int EndedStatus(pid_t pid);
 
+// The program the end-to-end tests start: the one DOPKOD_E2E_PROGRAM names (the static file
+// handed out, say), or else `built`, the build's own.
+const char* ProgramUnderTest(const char* built);
+
+// Whether a library preloaded into the program under test reaches it: not where
+// DOPKOD_E2E_PROGRAM names another program, the static file that loads no library at all;
+// the tests that preload one then start the build's own.
+bool PreloadReachesProgram();
+
+#ifdef DOPKOD_BUILT_PROGRAM
+#define DOPKOD_PROGRAM ::testing_support::ProgramUnderTest(DOPKOD_BUILT_PROGRAM)
+#endif
+
 struct RunOptions {
   int rows = 25;
   int columns = 80;
@@ -67,6 +80,7 @@ struct RunOptions {
   std::string standardInput;             // what that pipe carries before it ends
   bool standardInputStaysOpen = false;   // the pipe ends only with the run
   bool controllingTerminal = true;       // the terminal is the program's controlling one
+  std::string terminalCharset;           // the terminal's character set (iconv's name); UTF-8
 };
 
 class PtyRun {
@@ -131,6 +145,7 @@ class PtyRun {
   bool Ended();
   void DrainAfterExit();
   VirtualTerminal terminal_;
+  std::vector<std::string> decoded_;  // each byte's character in UTF-8; empty for UTF-8 itself
   termios modesAtExit_{};
   std::string output_;
   std::string stdout_;

@@ -1,8 +1,13 @@
-# Cross-building for 64-bit Windows with Debian's mingw-w64 (g++-mingw-w64-x86-64-posix).
-# The programs built run here under wine, so ctest runs the unit tests through it.
+# Cross-building for Windows with Debian's mingw-w64: for 64-bit Windows
+# (g++-mingw-w64-x86-64-posix), or for 32-bit Windows (g++-mingw-w64-i686-posix) where the
+# toolchain file that includes this one, tools/mingw-w64-i686.cmake, sets DOPKOD_MINGW_PROCESSOR
+# to i686. The programs built run here under wine, so ctest runs the unit tests through it.
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(DOPKOD_MINGW x86_64-w64-mingw32)
+if(NOT DEFINED DOPKOD_MINGW_PROCESSOR)
+  set(DOPKOD_MINGW_PROCESSOR x86_64)
+endif()
+set(CMAKE_SYSTEM_PROCESSOR ${DOPKOD_MINGW_PROCESSOR})
+set(DOPKOD_MINGW ${DOPKOD_MINGW_PROCESSOR}-w64-mingw32)
 set(CMAKE_C_COMPILER ${DOPKOD_MINGW}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${DOPKOD_MINGW}-g++-posix)
 set(CMAKE_RC_COMPILER ${DOPKOD_MINGW}-windres)

@@ -342,16 +342,11 @@ void Repaint(const ScreenModel& screen, TerminalView& view, Frame& frame) {
   view.repaint = false;
 }
 
-// Places the terminal's window on the screen: its bottom follows the cursor down, its top
-// follows it up; its columns start at 1, or shift so that the cursor's column is in view.
+// Places the terminal's window on the screen, around the cursor.
 void PlaceWindow(const ScreenModel& screen, TerminalView& view) {
-  int rows = WindowRows(screen, view);
-  int columns = WindowColumns(screen, view);
-  int top = std::clamp(view.top, 1, screen.rows - rows + 1);
-  if (screen.row > top + rows - 1) top = screen.row - rows + 1;
-  if (screen.row < top) top = screen.row;
-  view.top = top;
-  view.left = screen.column > columns ? screen.column - columns + 1 : 1;
+  ScreenWindow window = WindowAroundCursor(screen, view.columns, view.rows, view.top);
+  view.top = window.top;
+  view.left = window.left;
 }
 
 // Whether writing the terminal's last cell would scroll it: it wraps the moment its last

@@ -76,4 +76,13 @@ void ForgetChanges(ScreenModel& screen) {
   screen.bells = 0;
 }
 
+ScreenWindow WindowAroundCursor(const ScreenModel& screen, int columns, int rows, int top) {
+  ScreenWindow window{1, 1, std::min(screen.rows, rows), std::min(screen.columns, columns)};
+  window.top = std::clamp(top, 1, screen.rows - window.rows + 1);
+  if (screen.row > window.top + window.rows - 1) window.top = screen.row - window.rows + 1;
+  if (screen.row < window.top) window.top = screen.row;
+  if (screen.column > window.columns) window.left = screen.column - window.columns + 1;
+  return window;
+}
+
 }  // namespace console

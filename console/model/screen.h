@@ -57,6 +57,21 @@ void ClearModel(ScreenModel& screen);
 // Clears the change marks (clear, scroll, bells) once a device has shown them.
 void ForgetChanges(ScreenModel& screen);
 
+// The part of the screen that a terminal or console of another size shows: `rows` by
+// `columns` cells from row `top` and column `left`.
+struct ScreenWindow {
+  int top;
+  int left;
+  int rows;
+  int columns;
+};
+
+// The window of at most `columns` by `rows` that holds the cursor, moved as little as it takes
+// from the rows it showed from `top`: its bottom follows the cursor down, its top follows it
+// up; its columns start at 1, or shift so that the cursor's column is in view. All of the
+// screen, from its top-left cell, where it fits.
+ScreenWindow WindowAroundCursor(const ScreenModel& screen, int columns, int rows, int top);
+
 // The attribute after selecting `colour`: background kept, blink from colour >= 16.
 constexpr TextAttribute ColourAttribute(TextAttribute old, uint8_t colour) {
   auto result = static_cast<TextAttribute>((old & 112) | (colour & 15));

@@ -85,6 +85,9 @@ struct TerminalFacts {
   // The screen goes out on the process's standard output itself (as a transcript in a pipe or
   // a file, say), so that standard output shows what the console shows and nothing else.
   bool screenOnStandardOutput;
+  // The colours of the cell under the cursor, blink bit clear, where the terminal can tell;
+  // light grey on black where it cannot.
+  TextAttribute startAttribute = kStartAttribute;
 };
 
 // Opens the platform's terminal and reports what it found; from then on the terminal is given

@@ -3,6 +3,7 @@
 // read through the same terminal emulator.
 #pragma once
 
+#include <cstdlib>
 #include <string>
 
 #include "text_codes.h"
@@ -11,9 +12,11 @@
 namespace testing_support {
 
 // The launcher that tests/windows/wine-prefix writes: dopkod.exe in the tests' own wine,
-// with the locale of a Russian Windows, wine's own messages kept out of the program's streams.
+// with the locale of a Russian Windows, wine's own messages kept out of the program's streams;
+// the one DOPKOD_WINE_LAUNCHER names where ctest runs the tests of the 32-bit program.
 inline std::string WineLauncher() {
-  return std::string(DOPKOD_WINE_FOLDER) + "/run";
+  const char* named = std::getenv("DOPKOD_WINE_LAUNCHER");
+  return named != nullptr ? std::string(named) : std::string(DOPKOD_WINE_FOLDER) + "/run";
 }
 
 // The code points of a row, one a column.

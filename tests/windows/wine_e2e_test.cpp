@@ -4,9 +4,11 @@
 // sequences, which is what makes the two comparable here.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "files.h"
 #include "pass_driver.h"
@@ -142,7 +144,7 @@ TEST_F(WineTest, NumberOutOfRangeIsRefusedAndAskedAgain) {
 struct Ending {
   const char* what;
   enum { AtFirstPrompt, AtNamePrompt, AtClosingPrompt } where;
-  const char* keys;
+  std::string_view keys;
   int status;
 };
 
@@ -162,7 +164,7 @@ TEST_P(WineEndingTest, EndsAsHere) {
                                                                      : kClosing;
   ASSERT_TRUE(native->WaitForText(prompt));
   ASSERT_TRUE(windows->WaitForText(prompt, 20)) << Screen(*windows);
-  Type(ending.keys);
+  Type(std::string(ending.keys));
   ExpectEndWith(ending.status);
 }
 
@@ -171,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Ending{"NotANumber", Ending::AtFirstPrompt, "12a 7\r", 106},
                       Ending{"MissingFolder", Ending::AtNamePrompt, "нет/отчёт.txt\r", 3},
                       Ending{"BreakKey", Ending::AtFirstPrompt, "12\x1c", 255},
-                      Ending{"AnyOtherKeyCloses", Ending::AtClosingPrompt, "q", 0}),
+                      Ending{"AnyOtherKeyCloses", Ending::AtClosingPrompt, "q", 0},
+                      Ending{"CtrlAtCloses", Ending::AtClosingPrompt, {"\0", 1}, 0}),
     [](const ::testing::TestParamInfo<Ending>& param) { return std::string(param.param.what); });
 
 TEST_F(WineTest, WarningBlinksByTurningItsColourOff) {
@@ -189,6 +192,131 @@ TEST_F(WineTest, WarningBlinksByTurningItsColourOff) {
     EXPECT_EQ(PcBackground(windows->terminal(), 1, row), 0);
     EXPECT_FALSE(windows->terminal().Blink(1, row));
   }
+}
+
+// Whatever way the program ends, the warning is left lit, though it ends in the dark half.
+TEST_F(WineTest, EscInTheWarningsDarkHalfLeavesItLit) {
+  Answer(kFirstPrompt, "5 7");
+  Answer(kSecondPrompt, "-5 -7");
+  Answer(kSaveQuestion, "1");
+  Answer(kNamePrompt, "r.txt");
+  ASSERT_TRUE(native->WaitForText(kClosing));
+  ASSERT_TRUE(windows->WaitForText(kClosing, 20)) << Screen(*windows);
+  int row = windows->RowWith("Внимание!");
+  ASSERT_GT(row, 0) << Screen(*windows);
+  ASSERT_TRUE(
+      windows->WaitFor([&](const VirtualTerminal& t) { return PcForeground(t, 1, row) == 0; }, 5));
+  Type("\x1b");
+  ExpectEndWith(0);
+  const VirtualTerminal& here = native->terminal();
+  for (int r = 1; r <= here.rows(); ++r) {
+    std::u32string cells = RowCells(here, r);
+    for (int c = 1; c <= here.columns(); ++c) {
+      if (!here.Blink(c, r) || cells[static_cast<size_t>(c - 1)] == U' ') continue;
+      EXPECT_EQ(PcForeground(windows->terminal(), c, r), PcForeground(here, c, r))
+          << "row " << r << " column " << c << " left dark";
+    }
+  }
+}
+
+// The Windows program alone, with keys that only a console sends.
+class WineKeysTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RunOptions options;
+    options.directory = folder.path();
+    windows = std::make_unique<PtyRun>(WineLauncher(), options);
+  }
+
+  ScratchFolder folder;
+  std::unique_ptr<PtyRun> windows;
+};
+
+// Wine's console takes an Esc and a character that come together as Alt with that key.
+TEST_F(WineKeysTest, AltWithACharacterKeyTypesNothing) {
+  ASSERT_TRUE(AnswerPrompt(*windows, kFirstPrompt,
+                           "5\x1b"
+                           "a 7",
+                           20));
+  ASSERT_TRUE(windows->WaitForText(kSecondPrompt, 20)) << windows->terminal().Row(2);
+  EXPECT_EQ(windows->terminal().Row(2), "5 7");
+  ASSERT_TRUE(AnswerPrompt(*windows, kSecondPrompt, "-5 -7", 20));
+  ASSERT_TRUE(AnswerPrompt(*windows, kSaveQuestion, "1", 20));
+  ASSERT_TRUE(AnswerPrompt(*windows, kNamePrompt,
+                           "n\x1b"
+                           "a\x1b"
+                           "1m.txt",
+                           20));
+  ASSERT_TRUE(windows->WaitForText(kClosing, 20));
+  EXPECT_EQ(ReadWholeFile(folder / "nm.txt"), Fixture("report-5-7.txt"));
+}
+
+// Windows' name of a file of this system, on wine's drive for its root.
+std::string WindowsPath(const std::string& path) {
+  std::string windows = "Z:" + path;
+  for (char& c : windows)
+    if (c == '/') c = '\\';
+  return windows;
+}
+
+// A second program in the console sets its buffer and window to 60 by 20 at the first prompt:
+// the part of the screen around the cursor stays in view, the closing prompt with it.
+TEST(WineSmallerConsole, ShowsThePartAroundTheCursorToTheClosingPrompt) {
+  ScratchFolder folder;
+  RunOptions options;
+  options.directory = folder.path();
+  options.arguments = {"start", "/b",          WindowsPath(DOPKOD_WINDOWS_RESIZER), "60", "20",
+                       "&",     "%DOPKOD_EXE%"};
+  PtyRun windows(WineLauncher(), options);
+  ASSERT_TRUE(windows.WaitForText(kFirstPrompt, 20));
+  ASSERT_TRUE(windows.WaitFor(
+      [&](const VirtualTerminal&) { return std::filesystem::exists(folder / "resized"); }, 20))
+      << "the console was not resized";
+  ASSERT_EQ(DrivePass(windows, "5 7", "-5 -7", "1", "r.txt", 20), "");
+  // The saving pass has 22 rows: rows 3 to 22 in view, the cursor after the closing prompt.
+  int closing = windows.RowWith(kClosing);
+  EXPECT_EQ(closing, 20);
+  EXPECT_EQ(windows.RowWith(kSecondPrompt), 1);
+  int after = static_cast<int>(CodePoints(kClosing).size()) + 1;
+  EXPECT_TRUE(windows.WaitFor(
+      [&](const VirtualTerminal& t) {
+        return t.CursorRow() == closing && t.CursorColumn() == after;
+      },
+      20))
+      << "the cursor at row " << windows.terminal().CursorRow() << ", column "
+      << windows.terminal().CursorColumn();
+  const VirtualTerminal& t = windows.terminal();
+  // A digit listing is cut at the window's 60th column.
+  int listing = windows.RowWith("00000000000000000000000000000101");
+  ASSERT_GT(listing, 0);
+  EXPECT_EQ(CodePoints(t.Row(listing)).size(), 60u);
+  windows.Type("\x1b");
+  EXPECT_EQ(windows.WaitForExit(20), 0);
+}
+
+// Started by cmd after "color 1E", the program clears its first screen to yellow on blue, and
+// its prompts are light green on blue.
+TEST(WineStartColours, TheFirstScreenIsInTheColoursUnderTheCursor) {
+  ScratchFolder folder;
+  RunOptions options;
+  options.directory = folder.path();
+  options.arguments = {"color", "1E", "&", "%DOPKOD_EXE%"};
+  PtyRun windows(WineLauncher(), options);
+  ASSERT_TRUE(windows.WaitForText(kFirstPrompt, 20));
+  constexpr int kBlue = 1;
+  constexpr int kLightGreen = 10;
+  ASSERT_TRUE(windows.WaitFor(
+      [&](const VirtualTerminal& t) {
+        for (int r = 1; r <= t.rows(); ++r)
+          for (int c = 1; c <= t.columns(); ++c)
+            if (PcBackground(t, c, r) != kBlue) return false;
+        return true;
+      },
+      20))
+      << "row 25, column 80: background " << PcBackground(windows.terminal(), 80, 25);
+  EXPECT_EQ(PcForeground(windows.terminal(), 1, 1), kLightGreen);
+  windows.Type("\x1c");  // the break
+  EXPECT_EQ(windows.WaitForExit(20), 255);
 }
 
 TEST(WinePipes, KeysFromAPipeGiveTheTranscriptInTheConsolesCodePage) {

@@ -9,6 +9,7 @@
 // The library names its capabilities as macros; this one would hide the table's field.
 #undef bell
 
+#include <cstdlib>
 #include <cstring>
 
 #include "console/platform/posix/terminfo.h"
@@ -101,12 +102,30 @@ void FillFromEntry(OutputCapabilities& can) {
   }
 }
 
+// Where Debian-based and RPM-based systems keep the database, searched after TERMINFO and
+// ~/.terminfo and before the folders the library was built with. A library built for one
+// system looks only where that system keeps it (Debian's leaves out /usr/lib/terminfo), and
+// the program linked with it runs on all of them.
+constexpr char kDatabaseFolders[] =
+    "/etc/terminfo:/lib/terminfo:/usr/lib/terminfo:/usr/share/terminfo";
+
+// Reads the entry that TERM names, from the folders the environment names or, where it names
+// none, from every folder where some system keeps the database; the environment is left as it
+// was. True when the entry was found.
+bool SetUpEntry(int fd) {
+  bool ownFolders = getenv("TERMINFO_DIRS") == nullptr;
+  if (ownFolders) setenv("TERMINFO_DIRS", kDatabaseFolders, 0);
+  int status = 0;
+  // With a status to fill, the library reports a missing entry instead of ending the process.
+  bool entryRead = setupterm(nullptr, fd, &status) == 0;
+  if (ownFolders) unsetenv("TERMINFO_DIRS");
+  return entryRead;
+}
+
 }  // namespace
 
 const OutputCapabilities* ReadTerminalDatabase(int fd) {
-  int status = 0;
-  // With a status to fill, the library reports a missing entry instead of ending the process.
-  if (setupterm(nullptr, fd, &status) != 0) return nullptr;
+  if (!SetUpEntry(fd)) return nullptr;
   FillFromEntry(found);
   // The entry is read once: its memory goes back before the program proper starts.
   del_curterm(cur_term);

@@ -72,5 +72,14 @@ TEST(TerminalDatabase, AnEntryItDoesNotHoldLeavesTheCallerItsDefault) {
   EXPECT_EQ(ReadEntry("no-such-terminal"), nullptr);
 }
 
+TEST(TerminalDatabase, TheFoldersToSearchAreLeftInTheEnvironmentAsTheyWere) {
+  setenv("TERMINFO_DIRS", "/nowhere", 1);
+  EXPECT_NE(ReadEntry("xterm"), nullptr) << "the system's own folders after the user's";
+  EXPECT_STREQ(std::getenv("TERMINFO_DIRS"), "/nowhere");
+  unsetenv("TERMINFO_DIRS");
+  EXPECT_NE(ReadEntry("xterm"), nullptr);
+  EXPECT_EQ(std::getenv("TERMINFO_DIRS"), nullptr);
+}
+
 }  // namespace
 }  // namespace console

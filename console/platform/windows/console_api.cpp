@@ -36,6 +36,11 @@ struct Win32Console final : ConsoleApi {
     return GetConsoleScreenBufferInfo(output, &info) != 0;
   }
 
+  bool ReadAttributeAt(HANDLE output, COORD at, WORD& attribute) override {
+    DWORD read = 0;
+    return ReadConsoleOutputAttribute(output, &attribute, 1, at, &read) != 0 && read == 1;
+  }
+
   bool GetMode(HANDLE handle, DWORD& mode) override { return GetConsoleMode(handle, &mode) != 0; }
 
   void SetMode(HANDLE handle, DWORD mode) override { SetConsoleMode(handle, mode); }
@@ -55,6 +60,11 @@ struct Win32Console final : ConsoleApi {
   void WriteText(HANDLE output, const wchar_t* text, int count) override {
     DWORD written = 0;
     WriteConsoleW(output, text, static_cast<DWORD>(count), &written, nullptr);
+  }
+
+  int AttachedProcesses() override {
+    DWORD processes[2];
+    return static_cast<int>(GetConsoleProcessList(processes, 2));
   }
 
   bool AnimationWanted() override {

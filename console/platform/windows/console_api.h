@@ -24,6 +24,8 @@ struct ConsoleApi {
   virtual void SetCursor(HANDLE output, COORD at) = 0;
   // The screen's buffer, window, colours and cursor; false when `output` is no console screen.
   virtual bool ReadScreenInfo(HANDLE output, CONSOLE_SCREEN_BUFFER_INFO& info) = 0;
+  // The colours of the screen's cell `at`, in the buffer; false when they cannot be read.
+  virtual bool ReadAttributeAt(HANDLE output, COORD at, WORD& attribute) = 0;
   // The console's mode of `handle`; false when it is no console handle.
   virtual bool GetMode(HANDLE handle, DWORD& mode) = 0;
   virtual void SetMode(HANDLE handle, DWORD mode) = 0;
@@ -34,6 +36,8 @@ struct ConsoleApi {
   virtual void SetCursorLook(HANDLE output, const CONSOLE_CURSOR_INFO& look) = 0;
   // Writes text at the cursor, as the console's own output does (a bell rings, CR LF moves on).
   virtual void WriteText(HANDLE output, const wchar_t* text, int count) = 0;
+  // How many processes the console serves, this one included.
+  virtual int AttachedProcesses() = 0;
   // Whether Windows shows animations; blinking is one.
   virtual bool AnimationWanted() = 0;
   // Milliseconds on a clock that only goes forward.

@@ -17,6 +17,13 @@ TEST(ActionForControlEvent, BreakAndTheEndOfTheConsole) {
   EXPECT_EQ(ActionForControlEvent(99), ControlAction::Ignore);
 }
 
+// A thread's start that brings Ctrl-Break; a function of its own, since a lambda cannot take
+// the calling convention that 32-bit Windows gives a thread's start.
+DWORD WINAPI BreakAsTheSystemBringsIt(void*) {
+  TakeControlEvent(CTRL_BREAK_EVENT);
+  return 0;
+}
+
 // Ctrl-Break, as the system brings it on a thread of its own: it wakes the wait for keys,
 // and the break is seen once.
 TEST(TakeControlEvent, TheBreakWakesTheWaitForKeysFromAPipe) {
@@ -28,13 +35,7 @@ TEST(TakeControlEvent, TheBreakWakesTheWaitForKeysFromAPipe) {
   TerminalFacts facts = OpenTerminal();
   Device& device = *facts.device;
   EXPECT_FALSE(device.BreakSignalled());
-  HANDLE thread = CreateThread(
-      nullptr, 0,
-      [](void*) -> DWORD {
-        TakeControlEvent(CTRL_BREAK_EVENT);
-        return 0;
-      },
-      nullptr, 0, nullptr);
+  HANDLE thread = CreateThread(nullptr, 0, BreakAsTheSystemBringsIt, nullptr, 0, nullptr);
   uint8_t bytes[16];
   int n = kTimedOut;
   // A wait for keys ends early, or none was needed since the break came before it.

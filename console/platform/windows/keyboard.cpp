@@ -22,6 +22,10 @@ constexpr NamedKey kNamedKeys[] = {
     {VK_F10, 21, '~'},   {VK_F11, 23, '~'},  {VK_F12, 24, '~'},
 };
 
+// The number of a "CSI number ; modifiers ~" sequence that no key has: the key decoder takes
+// it as a key without a character.
+constexpr int kNoKeyNumber = 27;
+
 // The sequences' modifier parameter: 1 plus Shift 1, Alt 2, Ctrl 4.
 int ModifierParameter(DWORD state) {
   int parameter = 1;
@@ -52,13 +56,54 @@ int Sequence(uint8_t* out, int number, char final, int modifiers) {
   return n;
 }
 
+// The number pad's digit keys with Num Lock off, as the editing keys they double as.
+constexpr WORD kNumberPadEditingKeys[] = {VK_INSERT, VK_END,   VK_DOWN, VK_NEXT, VK_LEFT,
+                                          VK_CLEAR,  VK_RIGHT, VK_HOME, VK_UP,   VK_PRIOR};
+
+// Whether `key` may be a number pad digit with Num Lock off: an editing key without the
+// enhanced-key flag, which the cursor block's keys carry (where the console sets it).
+bool MayBeNumberPadDigit(const KEY_EVENT_RECORD& key) {
+  if ((key.dwControlKeyState & ENHANCED_KEY) != 0) return false;
+  for (WORD editing : kNumberPadEditingKeys)
+    if (key.wVirtualKeyCode == editing) return true;
+  return false;
+}
+
+// A character in the text code page: ASCII as it stands.
+int CharacterBytes(wchar_t c, unsigned codePage, uint8_t* out) {
+  if (c < 0x80) {
+    out[0] = static_cast<uint8_t>(c);
+    return 1;
+  }
+  return EncodeInCodePage(codePage, c, out);
+}
+
 }  // namespace
 
-int KeyPressBytes(const KEY_EVENT_RECORD& key, unsigned codePage, uint8_t* out) {
+int KeyPressBytes(KeyboardState& composition, const KEY_EVENT_RECORD& key, unsigned codePage,
+                  uint8_t* out) {
   wchar_t c = key.uChar.UnicodeChar;
-  // A character composed on the numeric pad comes as Alt is released.
-  if (!key.bKeyDown && !(key.wVirtualKeyCode == VK_MENU && c != 0)) return 0;
   DWORD state = key.dwControlKeyState;
+  bool alt = (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0;
+  bool ctrl = (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
+  if (key.wVirtualKeyCode == VK_MENU) {
+    // A character composed on the number pad comes as Alt is released; a release after any
+    // other key brings none (one console repeats there the character last typed with Alt).
+    bool composed = !key.bKeyDown && composition.composing && c != 0;
+    composition.composing = false;
+    return composed ? CharacterBytes(c, codePage, out) : 0;
+  }
+  if (!key.bKeyDown) return 0;
+  if (alt && !ctrl) {
+    WORD k = key.wVirtualKeyCode;
+    if (k >= VK_NUMPAD0 && k <= VK_NUMPAD9) {
+      composition.composing = true;
+      return 0;
+    }
+    // Such a key still comes as itself, a key without a character that a line ignores, since
+    // a console that never sets the flag sends the cursor keys so too.
+    if (MayBeNumberPadDigit(key)) composition.composing = true;
+  }
   int modifiers = ModifierParameter(state);
   // Tab with a modifier is the PC's back tab, or its Ctrl and Alt forms.
   if (key.wVirtualKeyCode == VK_TAB && modifiers > 1) return Sequence(out, 0, 'Z', modifiers);
@@ -66,28 +111,30 @@ int KeyPressBytes(const KEY_EVENT_RECORD& key, unsigned codePage, uint8_t* out) 
     out[0] = 0x1B;
     return 1;
   }
-  if (c != 0) {
-    if (c < 0x80) {
-      out[0] = static_cast<uint8_t>(c);
-      return 1;
-    }
-    return EncodeInCodePage(codePage, c, out);
+  // Alt with a character key is a key without a character, as on the PC; with Ctrl as well
+  // it is AltGr, which types the layout's third characters.
+  if (c != 0 && alt && !ctrl) return Sequence(out, kNoKeyNumber, '~', modifiers);
+  // Ctrl-@ is NUL, which the console marks as no character.
+  if (c == 0 && ctrl && !alt && key.wVirtualKeyCode == '2') {
+    out[0] = 0;
+    return 1;
   }
+  if (c != 0) return CharacterBytes(c, codePage, out);
   for (const NamedKey& named : kNamedKeys)
     if (named.virtualKey == key.wVirtualKeyCode)
       return Sequence(out, named.number, named.letter, modifiers);
   return 0;
 }
 
-TakenRecords TakeInputRecords(const INPUT_RECORD* records, int count, unsigned codePage,
-                              uint8_t* out, int capacity) {
+TakenRecords TakeInputRecords(KeyboardState& state, const INPUT_RECORD* records, int count,
+                              unsigned codePage, uint8_t* out, int capacity) {
   TakenRecords taken{0, false};
   for (int i = 0; i < count; ++i) {
     const INPUT_RECORD& record = records[i];
     if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) taken.resized = true;
     if (record.EventType != KEY_EVENT) continue;
     uint8_t press[kKeyBytesCapacity];
-    int n = KeyPressBytes(record.Event.KeyEvent, codePage, press);
+    int n = KeyPressBytes(state, record.Event.KeyEvent, codePage, press);
     int repeats = record.Event.KeyEvent.wRepeatCount > 0 ? record.Event.KeyEvent.wRepeatCount : 1;
     for (int r = 0; n > 0 && r < repeats; ++r) {
       if (taken.bytes + n > capacity) return taken;

@@ -2,15 +2,18 @@
 // console host takes (the old console, the new one, a terminal window), or the standard
 // streams when they are a file or a pipe.
 //
-// The screen goes out as cells: the rows that changed since the last frame, in one
-// WriteConsoleOutputW, as UTF-16, so that the console's code page plays no part; then the
+// The screen goes out as cells (cells.cpp): the rows that changed since the last frame, in
+// one WriteConsoleOutputW, as UTF-16, so that the console's code page plays no part; then the
 // cursor. Autowrap is off, so the last cell of the last row is written like any other. Keys
 // come as key events, with processed input off, so that Ctrl-C is a key; the break is
 // Ctrl-Break, a control event, or Ctrl-\ as a key. The console has no blinking attribute:
 // the device blinks those cells itself while it waits for keys. Closing the window, logging
-// off and shutting down give the console back and end the program. The modes, code pages,
-// colours and cursor found at start come back at every way out. Every console call goes
-// through ConsoleApi, so that the unit tests can put a console of their own in its place.
+// off and shutting down give the console back and end the program. The modes, colours and
+// cursor found at start come back at every way out; the code pages are never changed, since
+// the screen and the keys are UTF-16. Every call on the console's screen and keys goes through
+// ConsoleApi, so that the unit tests can put a console of their own in its place; called
+// directly are those on the standard streams as files and pipes, the opening of the console's
+// own names (CONIN$, CONOUT$), the control handler, and the break's wake-up of a blocked call.
 #include "console/platform/windows/terminal.h"
 
 #include <windows.h>
@@ -18,14 +21,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/model/cellview.h"
-#include "console/model/charset.h"
 #include "console/model/format.h"
 #include "console/model/frame.h"
 #include "console/model/keys.h"
 #include "console/model/screen.h"
 #include "console/platform/device.h"
 #include "console/platform/filesystem.h"
+#include "console/platform/windows/cells.h"
 #include "console/platform/windows/codepage.h"
 #include "console/platform/windows/console_api.h"
 #include "console/platform/windows/control.h"
@@ -35,8 +37,6 @@ namespace console {
 
 namespace {
 
-// Half of a blink: the time a blinking cell stays lit, and then dark.
-constexpr DWORD kBlinkHalfMs = 500;
 // How often a wait for keys from a pipe looks again, where a pipe cannot be waited on.
 constexpr DWORD kPipeLookMs = 5;
 // The end of a program whose console went away, as the system's own default has it.
@@ -52,85 +52,32 @@ struct WindowsConsole {
   bool consoleInput = false;    // keys as the console's events, else bytes of a file or pipe
   bool cells = false;           // the screen on the console, else plain text
   bool inputEnded = false;
+  KeyboardState keyboard;
   DWORD savedInputMode = 0;
   DWORD savedOutputMode = 0;
-  UINT savedInputCodePage = 0;
-  UINT savedOutputCodePage = 0;
   WORD savedAttributes = 0;
+  TextAttribute startAttribute = kStartAttribute;  // of the cell under the cursor
   CONSOLE_CURSOR_INFO savedCursor{};
-  COORD origin{};  // the window's top left in the console's buffer
-  int columns = kDefaultColumns;
+  int columns = kDefaultColumns;  // the window's size
   int rows = kDefaultRows;
   unsigned codePage = 0;
   volatile LONG active = 0;
   volatile LONG breakPending = 0;
   volatile LONG resizePending = 0;
   volatile LONG freshLineOwed = 0;
-  // The blink: the screen last shown, the half it is in, and when it turns.
-  const ScreenModel* shownScreen = nullptr;
-  bool blinkLit = true;
-  ULONGLONG blinkTurnsAt = 0;
-  COORD cursor{-1, -1};
 };
 
 WindowsConsole w;
-CellView view;
-CHAR_INFO cells[kMaxRows * kMaxColumns];
 Frame held;  // the transcript's bytes until the program waits
 
-// Puts rows `span` of the view on the console in one call.
-void WriteRows(RowSpan span) {
-  if (span.first == 0) return;
-  int count = span.last - span.first + 1;
-  for (int r = 0; r < count; ++r) {
-    for (int c = 0; c < view.columns; ++c) {
-      const Cell& shown = view.shown[span.first - 1 + r][c];
-      CHAR_INFO& cell = cells[r * view.columns + c];
-      cell.Char.UnicodeChar = static_cast<WCHAR>(DisplayCodePoint(shown.ch));
-      cell.Attributes = shown.attr;
-    }
-  }
-  COORD size{static_cast<SHORT>(view.columns), static_cast<SHORT>(count)};
-  SMALL_RECT region{w.origin.X, static_cast<SHORT>(w.origin.Y + span.first - 1),
-                    static_cast<SHORT>(w.origin.X + view.columns - 1),
-                    static_cast<SHORT>(w.origin.Y + span.last - 1)};
-  w.api->WriteCells(w.output, cells, size, region);
-}
-
-// Whether the shown screen has cells to blink now; they stay steady where Windows shows no
-// animations.
-bool Blinking() {
-  return w.shownScreen != nullptr && HoldsBlinkingCells(*w.shownScreen) && w.api->AnimationWanted();
-}
-
-// Turns the blink to its other half when its time has come, showing the cells that change.
-void TurnBlinkWhenDue() {
-  if (!Blinking()) {
-    w.blinkLit = true;
-    return;
-  }
-  ULONGLONG now = w.api->NowMs();
-  if (now < w.blinkTurnsAt) return;
-  w.blinkLit = !w.blinkLit;
-  w.blinkTurnsAt = now + kBlinkHalfMs;
-  WriteRows(TakeChangedRows(view, *w.shownScreen, w.blinkLit));
-}
-
-// How long a wait may last before the blink turns: `limit` when nothing blinks.
-DWORD UntilBlinkTurns(DWORD limit) {
-  if (!Blinking()) return limit;
-  ULONGLONG now = w.api->NowMs();
-  DWORD left = w.blinkTurnsAt > now ? static_cast<DWORD>(w.blinkTurnsAt - now) : 0;
-  return left < limit ? left : limit;
-}
-
-// Gives the console back as it was found: its modes, then the colours, the cursor's look and
-// a fresh line when owed, then the code pages. Safe to call twice, and from the control
+// Gives the console back as it was found: the blinking cells lit, its modes, then the colours,
+// the cursor's look and a fresh line when owed. Safe to call twice, and from the control
 // handler's thread.
 void GiveBack() {
   if (InterlockedExchange(&w.active, 0) == 0) return;
   if (w.consoleInput) w.api->SetMode(w.input, w.savedInputMode);
   if (w.cells) {
+    LightBlinkingCells();
     w.api->SetMode(w.output, w.savedOutputMode);
     w.api->SetTextAttributes(w.output, w.savedAttributes);
     w.api->SetCursorLook(w.output, w.savedCursor);
@@ -139,10 +86,6 @@ void GiveBack() {
     DWORD written = 0;
     WriteFile(w.output, "\n", 1, &written, nullptr);
   }
-  if (w.savedInputCodePage != 0 && GetConsoleCP() != w.savedInputCodePage)
-    SetConsoleCP(w.savedInputCodePage);
-  if (w.savedOutputCodePage != 0 && GetConsoleOutputCP() != w.savedOutputCodePage)
-    SetConsoleOutputCP(w.savedOutputCodePage);
 }
 
 // The console or the standard output has gone: give back what is left, end as the system
@@ -181,7 +124,7 @@ int ReadConsoleKeys(uint8_t* buffer, int capacity, int timeoutMs) {
     if (most < 1) most = 1;
     int count = w.api->ReadRecords(w.input, records, most);
     if (count < 0) return kEndOfInput;
-    TakenRecords taken = TakeInputRecords(records, count, w.codePage, buffer, capacity);
+    TakenRecords taken = TakeInputRecords(w.keyboard, records, count, w.codePage, buffer, capacity);
     if (taken.resized) InterlockedExchange(&w.resizePending, 1);
     // Ctrl-\ is the break; the keys typed with it are gone with it.
     if (HoldsBreakKey(buffer, taken.bytes)) {
@@ -224,15 +167,15 @@ int ReadStreamKeys(uint8_t* buffer, int capacity, int timeoutMs) {
   return kEndOfInput;
 }
 
-// The window's size and place in the console's buffer, within the screen model's limits.
-void TakeWindow() {
+// The window's size, within the screen model's limits, and its place in the console's buffer.
+COORD TakeWindow() {
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!w.api->ReadScreenInfo(w.output, info)) return;
-  w.origin = COORD{info.srWindow.Left, info.srWindow.Top};
+  if (!w.api->ReadScreenInfo(w.output, info)) return COORD{0, 0};
   w.columns = info.srWindow.Right - info.srWindow.Left + 1;
   w.rows = info.srWindow.Bottom - info.srWindow.Top + 1;
   if (w.columns > kMaxColumns) w.columns = kMaxColumns;
   if (w.rows > kMaxRows) w.rows = kMaxRows;
+  return COORD{info.srWindow.Left, info.srWindow.Top};
 }
 
 struct WindowsDevice final : Device {
@@ -265,21 +208,7 @@ struct WindowsDevice final : Device {
     }
   }
 
-  void ShowCells(const ScreenModel& screen) override {
-    // A cleared screen is drawn whole, since what stood there before is not known.
-    if (screen.cleared) ForgetCells(view);
-    w.shownScreen = &screen;
-    if (!Blinking()) w.blinkLit = true;
-    WriteRows(TakeChangedRows(view, screen, w.blinkLit));
-    if (w.blinkLit && Blinking()) w.blinkTurnsAt = w.api->NowMs() + kBlinkHalfMs;
-    for (int i = 0; i < screen.bells; ++i) w.api->WriteText(w.output, L"\a", 1);
-    COORD cursor{static_cast<SHORT>(w.origin.X + screen.column - 1),
-                 static_cast<SHORT>(w.origin.Y + screen.row - 1)};
-    if (cursor.X != w.cursor.X || cursor.Y != w.cursor.Y) {
-      w.api->SetCursor(w.output, cursor);
-      w.cursor = cursor;
-    }
-  }
+  void ShowCells(const ScreenModel& screen) override { ShowScreenCells(screen); }
 
   void DiscardInput() override {
     if (w.consoleInput) w.api->FlushInput(w.input);
@@ -289,9 +218,8 @@ struct WindowsDevice final : Device {
 
   bool ResizeSignalled(int& columns, int& rows) override {
     if (InterlockedExchange(&w.resizePending, 0) == 0) return false;
-    TakeWindow();
-    ForgetCells(view);
-    w.cursor = COORD{-1, -1};
+    COORD origin = TakeWindow();
+    MoveCellsWindow(origin, w.columns, w.rows);
     columns = w.columns;
     rows = w.rows;
     return true;
@@ -313,6 +241,14 @@ HANDLE OpenConsoleFile(const wchar_t* name, HANDLE fallback) {
   return h != INVALID_HANDLE_VALUE ? h : fallback;
 }
 
+// The colours of the cell under the cursor, as the screen's attribute: without the console's
+// bit 7, which is a bright background there and blinking here.
+TextAttribute StartAttribute(const CONSOLE_SCREEN_BUFFER_INFO& info) {
+  WORD attribute = info.wAttributes;
+  w.api->ReadAttributeAt(w.output, info.dwCursorPosition, attribute);
+  return static_cast<TextAttribute>(attribute & 0x7F);
+}
+
 // The console screen in the program's modes: the cells written as they stand, no wrap at
 // the last column (the screen model decides every wrap), and none of the escape sequences.
 void TakeScreen() {
@@ -320,17 +256,13 @@ void TakeScreen() {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   w.api->ReadScreenInfo(w.output, info);
   w.savedAttributes = info.wAttributes;
+  w.startAttribute = StartAttribute(info);
   w.api->GetCursorLook(w.output, w.savedCursor);
   DWORD mode = (w.savedOutputMode | ENABLE_PROCESSED_OUTPUT) &
                ~static_cast<DWORD>(ENABLE_WRAP_AT_EOL_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
   w.api->SetMode(w.output, mode);
-  TakeWindow();
-  // Like a terminal's, the console's screen is taken as blank in light grey on black.
-  view.columns = w.columns;
-  view.rows = w.rows;
-  view.valid = true;
-  for (int r = 0; r < w.rows; ++r)
-    for (int c = 0; c < w.columns; ++c) view.shown[r][c] = Cell{' ', kStartAttribute};
+  COORD origin = TakeWindow();
+  StartCells(*w.api, w.output, origin, w.columns, w.rows);
 }
 
 // The console's keys one by one: no line editing, no echo, Ctrl-C as a key; window size
@@ -371,8 +303,6 @@ bool TakeControlEvent(unsigned long event) {
 TerminalFacts OpenDevice(ConsoleApi& api, const DeviceStreams& streams) {
   w.api = &api;
   w.codePage = TextCodePage();
-  w.savedInputCodePage = GetConsoleCP();
-  w.savedOutputCodePage = GetConsoleOutputCP();
   if (w.wake == nullptr) w.wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   if (w.mainThread == nullptr)
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &w.mainThread, 0,
@@ -382,8 +312,8 @@ TerminalFacts OpenDevice(ConsoleApi& api, const DeviceStreams& streams) {
   w.consoleInput = streams.consoleInput;
   w.cells = streams.cells;
   w.inputEnded = false;
-  w.shownScreen = nullptr;
-  w.cursor = COORD{-1, -1};
+  w.keyboard = KeyboardState{};
+  w.startAttribute = kStartAttribute;
   if (w.cells) TakeScreen();
   if (w.consoleInput) TakeKeyboard();
   w.active = 1;
@@ -395,7 +325,8 @@ TerminalFacts OpenDevice(ConsoleApi& api, const DeviceStreams& streams) {
           w.rows,
           CodePageName(w.codePage),
           &kEcma48Terminal,
-          false};  // OpenTerminal, which knows standard output, tells
+          false,  // OpenTerminal, which knows standard output, tells
+          w.startAttribute};
 }
 
 TerminalFacts OpenTerminal() {

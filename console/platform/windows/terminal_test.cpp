@@ -59,7 +59,12 @@ struct FakeConsole final : ConsoleApi {
     info = {};
     info.dwSize = COORD{120, 40};
     info.srWindow = window;
+    info.dwCursorPosition = cursor;
     info.wAttributes = attributes;
+    return true;
+  }
+  bool ReadAttributeAt(HANDLE, COORD at, WORD& attribute) override {
+    attribute = cells[at.Y][at.X].Attributes;
     return true;
   }
   bool GetMode(HANDLE handle, DWORD& mode) override {
@@ -71,6 +76,7 @@ struct FakeConsole final : ConsoleApi {
   void GetCursorLook(HANDLE, CONSOLE_CURSOR_INFO& look) override { look = {25, TRUE}; }
   void SetCursorLook(HANDLE, const CONSOLE_CURSOR_INFO&) override {}
   void WriteText(HANDLE, const wchar_t* t, int count) override { text.append(t, count); }
+  int AttachedProcesses() override { return 2; }
   bool AnimationWanted() override { return animation; }
   ULONGLONG NowMs() override { return now; }
   // Says on standard error whether the console was given back, for a test of the way out.
@@ -160,6 +166,19 @@ TEST_F(ConsoleDeviceTest, TheScreenStandsInTheWindowAndShowsCp866AsUnicode) {
   EXPECT_EQ(fake.cursor.Y, 10);
 }
 
+TEST_F(ConsoleDeviceTest, TheScreenStartsInTheColoursUnderTheCursor) {
+  facts.device->Release();
+  fake.cursor = COORD{5, 2};
+  fake.cells[2][5].Attributes = 0x1E;  // yellow on blue, as cmd's "color 1E" leaves it
+  fake.cells[2][6].Attributes = 0x07;
+  facts = OpenDevice(fake, {kKeys, kScreen, true, true});
+  EXPECT_EQ(facts.startAttribute, 0x1E);
+  facts.device->Release();
+  fake.cells[2][5].Attributes = 0x9E;  // a bright background, which is the blink bit here
+  facts = OpenDevice(fake, {kKeys, kScreen, true, true});
+  EXPECT_EQ(facts.startAttribute, 0x1E);
+}
+
 // The record of the blinking cell's colours the console was given while the device waited.
 std::vector<WORD> BlinkSeen(FakeConsole& fake, Device& device) {
   std::vector<WORD> seen;
@@ -179,6 +198,19 @@ TEST_F(ConsoleDeviceTest, BlinkingCellsTurnWhileTheDeviceWaitsForKeys) {
   // Two seconds of waiting: lit, dark, lit, dark, lit; never bit 7, which is a bright
   // background on the console.
   EXPECT_EQ(BlinkSeen(fake, *facts.device), (std::vector<WORD>{13, 0, 13, 0, 13}));
+}
+
+TEST_F(ConsoleDeviceTest, BlinkingCellsAreLeftLitWhenTheConsoleIsGivenBackInTheDarkHalf) {
+  screen.attr = ColourAttribute(screen.attr, kLightMagenta + 16);
+  Put("W");
+  Show();
+  uint8_t bytes[16];
+  for (int wait = 0; wait < 8 && fake.cells[0][0].Attributes != 0; ++wait)
+    facts.device->ReadInput(bytes, 16, 250);
+  ASSERT_EQ(fake.cells[0][0].Attributes, 0) << "the dark half";
+  facts.device->Release();
+  EXPECT_EQ(fake.cells[0][0].Attributes, kLightMagenta);
+  EXPECT_EQ(fake.cells[0][0].Char.UnicodeChar, L'W');
 }
 
 TEST_F(ConsoleDeviceTest, BlinkingCellsStayLitWhereWindowsShowsNoAnimations) {
@@ -214,6 +246,46 @@ TEST_F(ConsoleDeviceTest, KeysAndAResizeComeFromTheConsolesEvents) {
   ASSERT_EQ(fake.writes.size(), before + 1);
   EXPECT_EQ(fake.writes.back().Top, 0);
   EXPECT_EQ(fake.writes.back().Bottom, 24);
+}
+
+TEST_F(ConsoleDeviceTest, AConsoleMadeSmallerShowsThePartAroundTheCursor) {
+  Show();
+  for (int r = 1; r <= 22; ++r) Put("row\r\n");
+  Put(std::string(69, 'x').c_str());  // the cursor in row 23, column 70
+  // Another program sets the console's buffer and window to 60 by 20.
+  INPUT_RECORD resized{};
+  resized.EventType = WINDOW_BUFFER_SIZE_EVENT;
+  fake.keys.push_back(resized);
+  fake.window = SMALL_RECT{0, 0, 59, 19};
+  uint8_t bytes[16];
+  EXPECT_EQ(facts.device->ReadInput(bytes, 16, -1), kInterrupted);
+  int columns = 0;
+  int rows = 0;
+  ASSERT_TRUE(facts.device->ResizeSignalled(columns, rows));
+  size_t before = fake.writes.size();
+  Show();
+  ASSERT_GT(fake.writes.size(), before);
+  for (size_t i = before; i < fake.writes.size(); ++i) {
+    EXPECT_GE(fake.writes[i].Left, 0);
+    EXPECT_LE(fake.writes[i].Right, 59);
+    EXPECT_LE(fake.writes[i].Bottom, 19);
+  }
+  // Rows 4 to 23 and columns 11 to 70 of the screen: the cursor in the window's last cell.
+  EXPECT_EQ(fake.cells[0][0].Char.UnicodeChar, L' ');
+  EXPECT_EQ(fake.cells[19][58].Char.UnicodeChar, L'x');
+  EXPECT_EQ(fake.cells[19][59].Char.UnicodeChar, L' ');
+  EXPECT_EQ(fake.cursor.X, 59);
+  EXPECT_EQ(fake.cursor.Y, 19);
+  // The cursor moves on to the next row: the window follows it, drawn anew whole.
+  Put("\r\n");
+  before = fake.writes.size();
+  Show();
+  ASSERT_EQ(fake.writes.size(), before + 1);
+  EXPECT_EQ(fake.writes.back().Top, 0);
+  EXPECT_EQ(fake.writes.back().Bottom, 19);
+  EXPECT_EQ(fake.cells[18][57].Char.UnicodeChar, L'x') << "row 23 one row up, from column 1";
+  EXPECT_EQ(fake.cursor.X, 0);
+  EXPECT_EQ(fake.cursor.Y, 19);
 }
 
 TEST_F(ConsoleDeviceTest, CtrlBreakWakesTheWaitAndIsSeenOnce) {
