@@ -78,6 +78,28 @@ size_t Count(const std::string& text, const std::string& part) {
   return count;
 }
 
+// Everything a child shows on a terminal of its own while it runs `inChild` (given the
+// terminal) and then ends by SIGTERM, as it must.
+template <typename InChild>
+std::string ShownUntilSigterm(InChild inChild) {
+  Pty pty = OpenPty();
+  EXPECT_GE(pty.terminal, 0);
+  if (pty.terminal < 0) return {};
+  pid_t child = fork();
+  if (child == 0) {
+    inChild(pty.terminal);
+    raise(SIGTERM);
+    _exit(1);
+  }
+  close(pty.terminal);
+  std::string shown = ReadToTheEnd(pty.master, 0, [] {});
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  close(pty.master);
+  return shown;
+}
+
 // How the console stands with its screen's bytes when SIGTERM comes.
 enum class Before {
   Held,             // "HELD" held, not yet written
@@ -99,36 +121,22 @@ TEST(PosixTerminal, AnEndingSignalWritesTheHeldBytesOnceBeforeTheRestore) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Pty pty = OpenPty();
-    ASSERT_GE(pty.terminal, 0);
-    pid_t child = fork();
-    if (child == 0) {
-      StartOn(pty.terminal, "xterm");
+    const std::string shown = ShownUntilSigterm([&c](int terminal) {
+      StartOn(terminal, "xterm");
       Show(c.before == Before::HeldWithLineEnd ? "HELD\r\n" : "HELD");
       if (c.before == Before::Written || c.before == Before::WrittenThenMore) ShowHeldOutput();
       if (c.before == Before::WrittenThenMore) Show("MORE");
-      raise(SIGTERM);
-      _exit(1);
-    }
-    close(pty.terminal);
-    std::string shown = ReadToTheEnd(pty.master, 0, [] {});
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    });
     EXPECT_TRUE(shown.starts_with("\x1b[?7l")) << shown;
     EXPECT_TRUE(shown.ends_with(c.ending)) << shown;
     EXPECT_EQ(Count(shown, "HELD"), 1U) << shown;
     EXPECT_EQ(Count(shown, "\x1b[?7l"), 1U) << shown;
-    close(pty.master);
   }
 }
 
 TEST(PosixTerminal, TakenOverAgainTheTerminalGetsAutowrapOffOnceBeforeTheNextScreenBytes) {
-  Pty pty = OpenPty();
-  ASSERT_GE(pty.terminal, 0);
-  pid_t child = fork();
-  if (child == 0) {
-    StartOn(pty.terminal, "xterm");
+  const std::string shown = ShownUntilSigterm([](int terminal) {
+    StartOn(terminal, "xterm");
     Show("HELD");
     ShowHeldOutput();
     // A session leader's stop is one the system drops: the terminal is given back and taken
@@ -138,14 +146,7 @@ TEST(PosixTerminal, TakenOverAgainTheTerminalGetsAutowrapOffOnceBeforeTheNextScr
     ShowHeldOutput();
     Show("LAST");
     ShowHeldOutput();
-    raise(SIGTERM);
-    _exit(1);
-  }
-  close(pty.terminal);
-  std::string shown = ReadToTheEnd(pty.master, 0, [] {});
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  });
   const std::string restore = "\x1b[0m\x1b[?7h\r\n";
   size_t givenBack = shown.find(restore);
   ASSERT_NE(givenBack, std::string::npos) << shown;
@@ -153,7 +154,6 @@ TEST(PosixTerminal, TakenOverAgainTheTerminalGetsAutowrapOffOnceBeforeTheNextScr
   EXPECT_EQ(Count(shown, "\x1b[?7l"), 2U) << shown;
   EXPECT_LT(again, shown.find("MORE")) << shown;
   EXPECT_TRUE(shown.ends_with("LAST" + restore)) << shown;
-  close(pty.master);
 }
 
 TEST(PosixTerminal, AnEndingSignalDuringAWriteWritesOnlyWhatIsLeftOfIt) {
