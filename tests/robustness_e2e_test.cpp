@@ -419,7 +419,14 @@ TEST_F(RobustnessTest, AnEndingSignalWhileTakingTheTerminalOverGivesItBack) {
     pid_t pid = run->pid();
     if (c.underAShell)
       pid = std::stoi(ProcField(pid, ("task/" + std::to_string(pid) + "/children").c_str()));
-    if (c.stopped) kill(pid, SIGTSTP);
+    if (c.stopped) {
+      // Once it waits for keys: a stop inside a write of the prompt would hold the program with
+      // the ending signals held back for that write, where no SIGTERM could reach it.
+      ASSERT_TRUE(WaitUntil([&] { return BlockedIn(pid, Blocking::PollForever); }, 10,
+                            [&] { run->WaitFor([](const auto&) { return false; }, 0.001); }))
+          << "waiting for keys";
+      kill(pid, SIGTSTP);
+    }
     ASSERT_TRUE(WaitUntil([&] { return BlockedIn(pid, Blocking::SignalWait); }, 10,
                           [&] { run->WaitFor([](const auto&) { return false; }, 0.001); }))
         << "held, the modes raw";
