@@ -146,6 +146,7 @@ let typed = [];
 let typedAt = 0;
 let keyWaiter = null;  // resolves the program's pending read, if any
 let running = false;
+let startedAt = -Infinity;  // when the program was last started again
 // What the program writes before the terminal opens: its first screen, kept to be taken in
 // at once (null once the terminal is open).
 let firstScreen = [];
@@ -158,6 +159,7 @@ let lastYield = 0;
 // The keys as a terminal sends them, to the program's reads.
 function typeKeys(bytes) {
   if (!running || bytes.length === 0) return;
+  startedAt = -Infinity;  // a tap after a key is no second tap of the start's double tap
   typed.push(bytes);
   noteScreenBeforeOutput();
   if (keyWaiter) keyWaiter();
@@ -293,10 +295,33 @@ term.attachCustomKeyEventHandler((event) => {
 if (navigator.maxTouchPoints > 0 || 'ontouchstart' in window) {
   document.body.classList.add('touch');
 }
-for (const button of document.querySelectorAll('#touch-keys button')) {
+const touchKeys = [...document.querySelectorAll('#touch-keys button')];
+// A tap this soon after a start again, with no key typed since, is the second tap of a double
+// tap that started it (on the restart button, which the page then scrolls from, or on Enter):
+// it types nothing.
+const kDoubleTapMs = 500;
+for (const button of touchKeys) {
   // Keeps the focus (and a phone's on-screen keyboard) where it was.
   button.addEventListener('mousedown', (event) => event.preventDefault());
-  button.addEventListener('click', () => typeKeys(Uint8Array.from(kTouchKeys[button.dataset.key])));
+  button.addEventListener('click', () => tapTouchKey(button.dataset.key));
+}
+
+// While the program runs a touch key types its key; once it has ended, Enter starts it again,
+// as the restart button does, and the other keys are shown as not available.
+function tapTouchKey(key) {
+  if (performance.now() - startedAt < kDoubleTapMs) return;
+  if (running) typeKeys(Uint8Array.from(kTouchKeys[key]));
+  else if (key === 'enter' && 'status' in ending.dataset) startAgain();
+}
+
+// Shows the touch keys other than Enter as available while the program runs, and as not
+// available (to screen readers too) while it does not.
+function offerTouchKeys(runs) {
+  for (const button of touchKeys) {
+    if (button.dataset.key === 'enter') continue;
+    button.disabled = !runs;
+    button.setAttribute('aria-disabled', String(!runs));
+  }
 }
 
 // ---- Screen readers ----
@@ -363,6 +388,7 @@ function showEnd(status) {
   ending.dataset.status = String(status);
   [endingText.textContent, endingWhy.textContent] = describeEnd(status);
   showRunning(false);
+  offerTouchKeys(false);
   // What the end means and the way to start again, in the window whatever its size: all of
   // the ending where it fits, or else the explanation and the button, or the explanation.
   holdInView([[ending], [endingWhy, restart], [endingWhy]]);
@@ -386,6 +412,7 @@ async function startProgram() {
   holdInView(null);
   running = true;
   showRunning(true);
+  offerTouchKeys(true);
   term.focus();
   // For tools (the benchmark): the running program's module, read-only.
   window.dopkod = await startDopkod({
@@ -399,7 +426,14 @@ async function startProgram() {
   starting = false;
 }
 
-restart.addEventListener('click', startProgram);
+// Starts the program again once it has ended, noting when for the second tap of a double tap.
+function startAgain() {
+  if (running) return;
+  startedAt = performance.now();
+  startProgram();
+}
+
+restart.addEventListener('click', startAgain);
 // A click beside the hidden restart button, as a fast second click is, leaves the focus
 // where it was.
 ending.addEventListener('mousedown', (event) => {
@@ -439,6 +473,7 @@ async function startPage() {
   } catch (error) {
     showStartFailure(error instanceof StartFailure ? error.message
       : `Программа не запустилась: ${error.message}`);
+    offerTouchKeys(false);
     return;
   }
   await startProgram();

@@ -272,6 +272,41 @@ test('on a phone: the screen\'s box fits, follows the cursor, and the touch keys
   await closePage(page);
 });
 
+// Whether each touch key is disabled and what it tells screen readers, by key.
+function touchKeyStates(page) {
+  return page.$$eval('#touch-keys button', (buttons) => Object.fromEntries(buttons.map((b) =>
+    [b.dataset.key, [b.disabled, b.getAttribute('aria-disabled')]])));
+}
+
+test('on a phone once the program has ended: the touch keys but Enter are not available, and a double tap on Enter starts one new run that they reach', async () => {
+  const page = await openPage({ width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 });
+  await page.tap('button[data-key="break"]');
+  assert.equal((await waitForEnd(page)).status, 255);
+  const off = [true, 'true'];
+  assert.deepEqual(await touchKeyStates(page),
+                   { esc: off, enter: [false, null], backspace: off, break: off });
+
+  // Each start clears the screen first: counted.
+  await page.evaluate(() => {
+    window.startsSeen = 0;
+    const reset = window.term.reset.bind(window.term);
+    window.term.reset = () => { window.startsSeen++; reset(); };
+  });
+  await page.tap('button[data-key="enter"]');
+  await page.tap('button[data-key="enter"]');
+  await waitForText(page, kFirstPrompt);
+  const on = [false, 'false'];
+  assert.deepEqual(await touchKeyStates(page),
+                   { esc: on, enter: [false, null], backspace: on, break: on });
+  // The line goes in where the first prompt asks for it: the second tap typed no Enter.
+  await page.evaluate(() => window.term.input('5 7'));
+  await page.tap('button[data-key="enter"]');
+  await waitForText(page, kSecondPrompt);
+  assert.equal((await screenRows(page))[1].trimEnd(), '5 7');
+  assert.equal(await page.evaluate(() => window.startsSeen), 1, 'one start');
+  await closePage(page);
+});
+
 test('the keyboard alone: Shift+Tab leaves the terminal for the screen-reader switch, Tab comes back', async () => {
   const page = await openPage();
   const focused = () => page.evaluate(() => document.activeElement.id || document.activeElement.className);
