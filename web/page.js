@@ -315,10 +315,14 @@ function tapTouchKey(key) {
 }
 
 // Shows the touch keys other than Enter as available while the program runs, and as not
-// available (to screen readers too) while it does not.
+// available (to screen readers too) while it does not; Enter is then named for what it does.
 function offerTouchKeys(runs) {
   for (const button of touchKeys) {
-    if (button.dataset.key === 'enter') continue;
+    if (button.dataset.key === 'enter') {
+      if (runs) button.removeAttribute('aria-label');
+      else button.setAttribute('aria-label', 'Enter: начать заново');
+      continue;
+    }
     button.disabled = !runs;
     button.setAttribute('aria-disabled', String(!runs));
   }

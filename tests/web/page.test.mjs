@@ -275,16 +275,16 @@ test('on a phone: the screen\'s box fits, follows the cursor, and the touch keys
 // Whether each touch key is disabled and what it tells screen readers, by key.
 function touchKeyStates(page) {
   return page.$$eval('#touch-keys button', (buttons) => Object.fromEntries(buttons.map((b) =>
-    [b.dataset.key, [b.disabled, b.getAttribute('aria-disabled')]])));
+    [b.dataset.key, [b.disabled, b.getAttribute('aria-disabled'), b.getAttribute('aria-label')]])));
 }
 
 test('on a phone once the program has ended: the touch keys but Enter are not available, and a double tap on Enter starts one new run that they reach', async () => {
   const page = await openPage({ width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 });
   await page.tap('button[data-key="break"]');
   assert.equal((await waitForEnd(page)).status, 255);
-  const off = [true, 'true'];
+  const off = [true, 'true', null];
   assert.deepEqual(await touchKeyStates(page),
-                   { esc: off, enter: [false, null], backspace: off, break: off });
+                   { esc: off, enter: [false, null, 'Enter: начать заново'], backspace: off, break: off });
 
   // Each start clears the screen first: counted.
   await page.evaluate(() => {
@@ -295,9 +295,9 @@ test('on a phone once the program has ended: the touch keys but Enter are not av
   await page.tap('button[data-key="enter"]');
   await page.tap('button[data-key="enter"]');
   await waitForText(page, kFirstPrompt);
-  const on = [false, 'false'];
+  const on = [false, 'false', null];
   assert.deepEqual(await touchKeyStates(page),
-                   { esc: on, enter: [false, null], backspace: on, break: on });
+                   { esc: on, enter: [false, null, null], backspace: on, break: on });
   // The line goes in where the first prompt asks for it: the second tap typed no Enter.
   await page.evaluate(() => window.term.input('5 7'));
   await page.tap('button[data-key="enter"]');
