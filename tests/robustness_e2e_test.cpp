@@ -436,6 +436,24 @@ TEST_F(RobustnessTest, AnEndingSignalWhileTakingTheTerminalOverGivesItBack) {
   }
 }
 
+// A signal the program was started with ignored (as nohup starts it) stays ignored: the program
+// reads on, and the next ending signal still gives the terminal back.
+TEST_F(RobustnessTest, SignalsIgnoredAtTheStartStayIgnored) {
+  std::vector<int> ignored{SIGHUP, SIGUSR1};
+  // The emulator maps the real-time signals onto its own, so one ignored is tried natively only.
+  if (!DOPKOD_UNDER_EMULATION) ignored.push_back(SIGRTMIN);
+  std::string trap = "trap ''";
+  for (int sig : ignored) trap += " " + std::to_string(sig);
+  StartThrough(trap + "; exec \"$0\"");
+  ASSERT_TRUE(run->WaitForText(kFirstPrompt)) << Screen();
+  for (int sig : ignored) run->Signal(sig);
+  Answer(kFirstPrompt, "5 7");
+  ASSERT_TRUE(run->WaitForText(kSecondPrompt)) << "still running\n" << Screen();
+  run->Signal(SIGTERM);
+  EXPECT_EQ(run->WaitForExit(), 128 + SIGTERM);
+  ExpectGivenBack(*run);
+}
+
 TEST_F(RobustnessTest, EverySignalThatEndsTheProgramGivesTheTerminalBack) {
   std::vector<int> signals{SIGSTKFLT, SIGPWR, SIGIO, SIGRTMIN, SIGRTMIN + 5};
   // The emulator keeps one real-time signal for itself, and the last cannot reach the program.

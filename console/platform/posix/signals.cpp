@@ -93,6 +93,28 @@ void Handle(int sig, void (*handler)(int), int flags, const sigset_t& mask) {
   taken[sig] = sigaction(sig, &action, &previousActions[sig]) == 0;
 }
 
+// Takes each of the ending signals in one call, which also tells what it did before: a system
+// call costs enough to count at start-up, and there are some sixty of them. All signals are
+// held back meanwhile, so that one the process was started with ignored is still ignored if
+// it comes before it is put back.
+void TakeEndingSignals() {
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  const sigset_t ending = tty.endingSignals;
+  for (int sig = 1; sig <= SIGRTMAX; ++sig) {
+    if (sigismember(&ending, sig) != 1) continue;
+    Handle(sig, OnFatal, 0, ending);
+    const bool ignored = taken[sig] && previousActions[sig].sa_handler == SIG_IGN;
+    if (taken[sig] && !ignored) continue;
+    if (ignored) sigaction(sig, &previousActions[sig], nullptr);
+    taken[sig] = false;
+    sigdelset(&tty.endingSignals, sig);
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
 }  // namespace
 
 void OnBreak(int) {
@@ -126,15 +148,11 @@ void InstallSignals() {
   // Every other signal that would end the process gives the terminal back first, one at a
   // time; one that the process was started with ignored (nohup) stays ignored.
   sigemptyset(&tty.endingSignals);
-  for (int sig = 1; sig <= SIGRTMAX; ++sig) {
-    struct sigaction current {};
-    if (sig == SIGINT || sig == SIGPIPE || sig == SIGXFSZ || sig == SIGKILL) continue;
-    if (!EndsProcessByDefault(sig) || sigaction(sig, nullptr, &current) != 0) continue;
-    if (current.sa_handler == SIG_IGN) continue;
-    sigaddset(&tty.endingSignals, sig);
-  }
   for (int sig = 1; sig <= SIGRTMAX; ++sig)
-    if (sigismember(&tty.endingSignals, sig) == 1) Handle(sig, OnFatal, 0, tty.endingSignals);
+    if (sig != SIGINT && sig != SIGPIPE && sig != SIGXFSZ && sig != SIGKILL &&
+        EndsProcessByDefault(sig))
+      sigaddset(&tty.endingSignals, sig);
+  TakeEndingSignals();
 }
 
 }  // namespace console
