@@ -46,13 +46,9 @@ void Hold(bool) {
   HoldOperation(OperationFrame(), d.screen->column == 1);
 }
 
-void DropShown(bool atLineStart) {
-  DropOperation(OperationFrame(), atLineStart);
-}
-
 }  // namespace
 
-const Presentation kDrawnPresentation = {Start, Take,      Clear,        FollowResize,
-                                         Hold,  DropShown, ShowHeldBytes};
+const Presentation kDrawnPresentation = {
+    Start, Take, Clear, FollowResize, Hold, DropShownOperation, ShowHeldBytes};
 
 }  // namespace console

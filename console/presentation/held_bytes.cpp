@@ -33,8 +33,8 @@ void HoldOperation(Frame& bytes, bool atLineStart) {
   h.device->NoteCursorAtLineStart(atLineStart);
 }
 
-void DropOperation(Frame& bytes, bool atLineStart) {
-  bytes.size = 0;
+void DropShownOperation(bool atLineStart) {
+  operation.size = 0;
   h.device->NoteCursorAtLineStart(atLineStart);
 }
 

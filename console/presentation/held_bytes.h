@@ -18,9 +18,9 @@ void StartHeldBytes(Device& device);
 // column 1 once they are shown when `atLineStart`.
 void HoldOperation(Frame& operation, bool atLineStart);
 
-// Empties `operation`, which the terminal has shown itself, leaving its cursor as
-// `atLineStart` tells.
-void DropOperation(Frame& operation, bool atLineStart);
+// Empties the operation's frame, whose bytes the terminal has shown itself, leaving its
+// cursor as `atLineStart` tells.
+void DropShownOperation(bool atLineStart);
 
 // Has the device write what it holds; true when it held anything.
 bool ShowHeldBytes();

@@ -55,13 +55,9 @@ void Hold(bool lineOpen) {
   HoldOperation(OperationFrame(), TranscriptAtLineStart(p.transcript));
 }
 
-void DropShown(bool atLineStart) {
-  DropOperation(OperationFrame(), atLineStart);
-}
-
 }  // namespace
 
-const Presentation kPlainPresentation = {Start, Take,      Clear,        FollowResize,
-                                         Hold,  DropShown, ShowHeldBytes};
+const Presentation kPlainPresentation = {
+    Start, Take, Clear, FollowResize, Hold, DropShownOperation, ShowHeldBytes};
 
 }  // namespace console
