@@ -31,8 +31,14 @@ for (const [where, address] of [['from a server', () => shared.base], ['from the
     await page.evaluate(() => window.term.input('\x1c'));
     assert.equal((await waitForEnd(page)).status, 255);
 
+    // The storage takes its bytes in its own time: the reload comes once it holds them, and the
+    // list is read once the page has read the folder again.
+    await page.waitForFunction(() => document.querySelector('#files a[data-kept="true"]'),
+                               { timeout: 15000 });
     await page.reload();
     await waitForText(page, kPrompts.first);
+    await page.waitForFunction(() => document.querySelectorAll('#files a').length > 0,
+                               { timeout: 15000 });
     const reloaded = await savedReports(page);
     assert.deepEqual(reloaded.map((r) => r.name), ['отчёт.txt'], 'after a reload');
     assert.deepEqual(Buffer.from(reloaded[0].bytes), kReport57);

@@ -57,8 +57,12 @@ test('restart, reload and a new tab keep the reports; delete removes one', async
   await waitForText(page, kPrompts.first);
   assert.deepEqual(await reportNames(page), both, 'after a restart');
 
+  // The reload comes once the storage holds both, and the list is read once the page has read
+  // the folder again.
+  await page.waitForFunction(() => document.querySelectorAll('#files a[data-kept="true"]').length === 2);
   await page.reload();
   await waitForText(page, kPrompts.first);
+  await page.waitForFunction(() => document.querySelectorAll('#files a').length === 2);
   const reloaded = await savedReports(page);
   assert.deepEqual(reloaded.map((r) => r.name), both, 'after a reload');
   assert.deepEqual(Buffer.from(reloaded[0].bytes), kReport57);
