@@ -81,8 +81,12 @@ bool EndsProcessByDefault(int sig) {
 }
 
 // What each signal the program takes did before, to be put back on the way out.
-struct sigaction previousActions[NSIG];
-bool taken[NSIG];
+struct ActionsBefore {
+  struct sigaction action[NSIG];
+  bool taken[NSIG];  // the program took the signal, and `action` is what it did before
+};
+
+ActionsBefore actionsBefore;
 
 // `flags` without SA_RESTART lets the signal cut short a call that blocks.
 void Handle(int sig, void (*handler)(int), int flags, const sigset_t& mask) {
@@ -90,7 +94,7 @@ void Handle(int sig, void (*handler)(int), int flags, const sigset_t& mask) {
   action.sa_handler = handler;
   action.sa_flags = flags;
   action.sa_mask = mask;
-  taken[sig] = sigaction(sig, &action, &previousActions[sig]) == 0;
+  actionsBefore.taken[sig] = sigaction(sig, &action, &actionsBefore.action[sig]) == 0;
 }
 
 // Takes each of the ending signals in one call, which also tells what it did before: a system
@@ -106,10 +110,11 @@ void TakeEndingSignals() {
   for (int sig = 1; sig <= SIGRTMAX; ++sig) {
     if (sigismember(&ending, sig) != 1) continue;
     Handle(sig, OnFatal, 0, ending);
-    const bool ignored = taken[sig] && previousActions[sig].sa_handler == SIG_IGN;
-    if (taken[sig] && !ignored) continue;
-    if (ignored) sigaction(sig, &previousActions[sig], nullptr);
-    taken[sig] = false;
+    const bool ignored =
+        actionsBefore.taken[sig] && actionsBefore.action[sig].sa_handler == SIG_IGN;
+    if (actionsBefore.taken[sig] && !ignored) continue;
+    if (ignored) sigaction(sig, &actionsBefore.action[sig], nullptr);
+    actionsBefore.taken[sig] = false;
     sigdelset(&tty.endingSignals, sig);
   }
   sigprocmask(SIG_SETMASK, &before, nullptr);
@@ -128,7 +133,8 @@ void EndAsHangUp() {
 
 void PutBackSignals() {
   for (int sig = 1; sig < NSIG; ++sig)
-    if (taken[sig] && sig != SIGPIPE) sigaction(sig, &previousActions[sig], nullptr);
+    if (actionsBefore.taken[sig] && sig != SIGPIPE)
+      sigaction(sig, &actionsBefore.action[sig], nullptr);
 }
 
 void InstallSignals() {
