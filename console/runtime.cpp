@@ -36,8 +36,10 @@ void PutHex4(char* out, uint16_t v) {
 const Charset& MessagesCharset() {
   static Charset charset;
   static bool built = false;
-  if (!built) BuildCharset(charset, StandardStreamsCodeset());
-  built = true;
+  if (!built) {
+    BuildCharset(charset, StandardStreamsCodeset());
+    built = true;
+  }
   return charset;
 }
 
