@@ -15,10 +15,12 @@ struct PlainPart {
 
 PlainPart p;
 
-void Start(Device& device, ScreenModel& screen, const Charset& charset, const OutputCapabilities&) {
+void Start(Device& device, ScreenModel& screen, const Charset& charset,
+           const OutputCapabilities& capabilities) {
   p.screen = &screen;
   p.charset = &charset;
   p.transcript = Transcript{};
+  p.transcript.crLf = capabilities.lineEndsCrLf;
   StartHeldBytes(device);
 }
 

@@ -67,6 +67,13 @@ struct WindowsConsole {
   volatile LONG freshLineOwed = 0;
 };
 
+// The transcript's lines end with CR LF, as a Windows program's text does.
+constexpr OutputCapabilities kWindowsText = [] {
+  OutputCapabilities text = kEcma48Terminal;
+  text.lineEndsCrLf = true;
+  return text;
+}();
+
 WindowsConsole w;
 Frame held;  // the transcript's bytes until the program waits
 
@@ -84,7 +91,7 @@ void GiveBack() {
     if (w.freshLineOwed != 0) w.api->WriteText(w.output, L"\r\n", 2);
   } else if (w.freshLineOwed != 0) {
     DWORD written = 0;
-    WriteFile(w.output, "\n", 1, &written, nullptr);
+    WriteFile(w.output, "\r\n", 2, &written, nullptr);
   }
 }
 
@@ -324,7 +331,7 @@ TerminalFacts OpenDevice(ConsoleApi& api, const DeviceStreams& streams) {
           w.columns,
           w.rows,
           CodePageName(w.codePage),
-          &kEcma48Terminal,
+          &kWindowsText,
           false,  // OpenTerminal, which knows standard output, tells
           w.startAttribute};
 }
