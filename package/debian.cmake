@@ -74,8 +74,9 @@ set(CPACK_RPM_PACKAGE_RELEASE 1)
 # The folders that every system's own packages hold are not this package's to own.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
   /usr/share/man /usr/share/man/man1 /usr/share/man/ru /usr/share/man/ru/man1 /usr/share/doc)
-# The lintian overrides stay out of it (package/rpm-files.cmake).
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/rpm-files.cmake)
+# Every file staged for it has the same time, and the lintian overrides stay out of it
+# (package/staged-files.cmake).
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/staged-files.cmake)
 # Its changelog: the entries of package/changelog, in RPM's form.
 dopkod_rpm_changelog(${CMAKE_CURRENT_LIST_DIR}/changelog ${CMAKE_BINARY_DIR}/package/rpm-changelog
   ${CPACK_RPM_PACKAGE_RELEASE})
