@@ -8,26 +8,14 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 
 #include "console/model/keys.h"
+#include "console/platform/posix/way_out.h"
 
 namespace console {
 namespace {
-
-// How long the way out waits for a terminal that does not read.
-constexpr long long kWayOutMs = 1000;
-
-// The self-pipe that a signal writes to, so that a wait sees it even when the signal came
-// just before the wait began.
-int wakeRead = -1;
-int wakeWrite = -1;
-
-volatile sig_atomic_t interrupted = 0;
-std::atomic<long long> wayOutDeadline{0};
-static_assert(std::atomic<long long>::is_always_lock_free, "written by signal handlers");
 
 // The console's terminal, as the system tells terminals apart; none until one is noted.
 bool consoleNoted = false;
@@ -99,8 +87,8 @@ int MsUntil(long long deadlineMs) {
 // Waits for room on `fd` until `deadlineMs` through every signal; false when none came.
 bool RoomBy(int fd, long long deadlineMs) {
   for (;;) {
-    pollfd fds[2] = {{fd, POLLOUT, 0}, {wakeRead, POLLIN, 0}};
-    int ready = poll(fds, wakeRead >= 0 ? 2 : 1, MsUntil(deadlineMs));
+    pollfd fds[2] = {{fd, POLLOUT, 0}, {WakeUpDescriptor(), POLLIN, 0}};
+    int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, MsUntil(deadlineMs));
     // An error or a hang-up is room too: the write then says what it is.
     if (ready > 0 && fds[0].revents != 0) return true;
     if (ready > 0) TakeWakeUps();
@@ -111,8 +99,8 @@ bool RoomBy(int fd, long long deadlineMs) {
 // Waits for room on `fd` with no end, until a break or an ending signal has come; the break
 // key too, where it comes as a key.
 void RoomOrInterruption(int fd) {
-  while (interrupted == 0) {
-    pollfd fds[3] = {{fd, POLLOUT, 0}, {wakeRead, POLLIN, 0}, {KeysToWatch(), POLLIN, 0}};
+  while (!Interrupted()) {
+    pollfd fds[3] = {{fd, POLLOUT, 0}, {WakeUpDescriptor(), POLLIN, 0}, {KeysToWatch(), POLLIN, 0}};
     int ready = poll(fds, 3, -1);
     if (ready > 0 && fds[0].revents != 0) return;
     if (ready > 0 && fds[1].revents != 0) TakeWakeUps();
@@ -144,47 +132,6 @@ int AboveStandardStreams(int fd) {
   return moved;
 }
 
-void OpenWakeUp() {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  wakeRead = AboveStandardStreams(fds[0]);
-  wakeWrite = AboveStandardStreams(fds[1]);
-}
-
-void WakeUp() {
-  int savedErrno = errno;
-  char b = 1;
-  if (wakeWrite >= 0) (void)!write(wakeWrite, &b, 1);
-  errno = savedErrno;
-}
-
-int WakeUpDescriptor() {
-  return wakeRead;
-}
-
-void TakeWakeUps() {
-  int savedErrno = errno;
-  char scratch[64];
-  while (wakeRead >= 0 && read(wakeRead, scratch, sizeof scratch) > 0) {
-  }
-  errno = savedErrno;
-}
-
-void NoteInterruption() {
-  long long none = 0;
-  wayOutDeadline.compare_exchange_strong(none, NowMs() + kWayOutMs);
-  interrupted = 1;
-  WakeUp();
-}
-
-bool Interrupted() {
-  return interrupted != 0;
-}
-
-long long WayOutDeadline() {
-  return wayOutDeadline.load();
-}
-
 long long NowMs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -200,7 +147,7 @@ WriteOutcome WriteWaiting(int fd, const void* bytes, size_t count, long long dea
       outcome.end = WriteEnd::TimedOut;
       break;
     }
-    if (deadlineMs == 0 && interrupted != 0) {
+    if (deadlineMs == 0 && Interrupted()) {
       outcome.end = WriteEnd::Interrupted;
       break;
     }
@@ -237,12 +184,12 @@ bool BreakComesAsAKey() {
 }
 
 bool InterruptedWithin(int timeoutMs) {
-  if (interrupted != 0) return true;
-  pollfd fds[2] = {{wakeRead, POLLIN, 0}, {KeysToWatch(), POLLIN, 0}};
+  if (Interrupted()) return true;
+  pollfd fds[2] = {{WakeUpDescriptor(), POLLIN, 0}, {KeysToWatch(), POLLIN, 0}};
   int ready = poll(fds, 2, timeoutMs);
   if (ready > 0 && fds[0].revents != 0) TakeWakeUps();
   if (ready > 0 && fds[1].revents != 0) ReadKeysAhead();
-  return interrupted != 0;
+  return Interrupted();
 }
 
 int TakeKeysReadAhead(uint8_t* buffer, int capacity) {

@@ -1,6 +1,6 @@
 // What the POSIX terminal and file system both need of a descriptor: one of the program's own
-// kept off the standard streams' numbers, the wake-up that lets a signal reach every wait, the
-// one write that waits for room, and whether a file is the console's own terminal.
+// kept off the standard streams' numbers, the one write that waits for room (which the
+// wake-up of way_out.h reaches), and whether a file is the console's own terminal.
 #pragma once
 
 #include <signal.h>
@@ -12,35 +12,6 @@ namespace console {
 // Moves a descriptor of the program's own off 0, 1 and 2, which belong to the standard
 // streams even when those are closed; a negative one (a failed open) is passed on as it is.
 int AboveStandardStreams(int fd);
-
-// --- Waking the waits
-
-// Opens the pipe through which a signal wakes whatever wait is under way. Once, at start.
-void OpenWakeUp();
-
-// Async-signal-safe: wakes the wait under way, or the next one if none is.
-void WakeUp();
-
-// The descriptor that a wait watches beside its own, readable once a signal has come; -1
-// when none could be opened.
-int WakeUpDescriptor();
-
-// Async-signal-safe: empties the wake-up pipe. A wait that takes its wake-ups looks at the
-// flags the signals set before it waits again, so that no signal goes unseen.
-void TakeWakeUps();
-
-// --- The way out
-
-// Async-signal-safe: a break or an ending signal has come. From now on the way out is under
-// way, and its waits end about a second after the first such signal, whatever comes later.
-void NoteInterruption();
-
-// Whether a break or an ending signal has come.
-bool Interrupted();
-
-// The monotonic time in milliseconds by which the way out stops waiting for room; 0 before
-// a break or an ending signal has come.
-long long WayOutDeadline();
 
 // Async-signal-safe: the monotonic clock, in milliseconds.
 long long NowMs();

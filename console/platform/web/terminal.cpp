@@ -90,7 +90,7 @@ struct PageTerminal {
   bool freshLineOwed = false;
 };
 
-PageTerminal t;
+PageTerminal pageTerminalState;
 Frame held;  // the screen's bytes until the program waits
 
 void WritePageText(const char* text) {
@@ -104,7 +104,7 @@ struct PageDevice final : Device {
     int n = ReadPageKeys(buffer, capacity, timeoutMs);
     FollowReaderMode();
     if (!HoldsBreakKey(buffer, n)) return n;
-    t.breakPending = true;
+    pageTerminalState.breakPending = true;
     return kInterrupted;
   }
 
@@ -121,24 +121,26 @@ struct PageDevice final : Device {
   void DiscardInput() override { DropPageKeys(); }
 
   bool BreakSignalled() override {
-    if (!t.breakPending) return false;
-    t.breakPending = false;
+    if (!pageTerminalState.breakPending) return false;
+    pageTerminalState.breakPending = false;
     return true;
   }
 
   // The page's terminal keeps its 80 by 25 cells and scales its font instead.
   bool ResizeSignalled(int&, int&) override { return false; }
 
-  void NoteCursorAtLineStart(bool atLineStart) override { t.freshLineOwed = !atLineStart; }
+  void NoteCursorAtLineStart(bool atLineStart) override {
+    pageTerminalState.freshLineOwed = !atLineStart;
+  }
 
   // Colours, autowrap, and a fresh line when owed, so that what follows starts in column 1.
   void Release() override {
-    if (!t.active) return;
-    t.active = false;
+    if (!pageTerminalState.active) return;
+    pageTerminalState.active = false;
     WritePageText(pageTerminal.attributesOff);
     WritePageText(pageTerminal.autowrapOn);
-    if (t.freshLineOwed) WritePageText("\r\n");
-    t.freshLineOwed = false;
+    if (pageTerminalState.freshLineOwed) WritePageText("\r\n");
+    pageTerminalState.freshLineOwed = false;
   }
 };
 
@@ -172,7 +174,7 @@ FileError ClosePageFile(int number) {
 TerminalFacts OpenTerminal() {
   FollowReaderMode();
   WritePageText(pageTerminal.autowrapOff);
-  t.active = true;
+  pageTerminalState.active = true;
   return {.device = &device,
           .style = OutputStyle::Drawn,
           .columns = kDefaultColumns,
