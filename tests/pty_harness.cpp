@@ -397,6 +397,41 @@ std::string WhatIsNotGivenBack(const PtyRun& run) {
 
 namespace testing_support {
 
+CommandResult RunCommand(const Command& command, double seconds) {
+  int in[2], out[2], err[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
+    return {-1, "", ""};
+  close(in[1]);
+  pid_t pid = Spawn(command, {in[0], out[1], err[1]});
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  CommandResult result{-1, "", ""};
+  pollfd streams[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* texts[2] = {&result.output, &result.errors};
+  bool ended = WaitUntil([&] { return streams[0].fd < 0 && streams[1].fd < 0; }, seconds,
+                         [&] {
+                           if (poll(streams, 2, 20) <= 0) return;
+                           for (int i = 0; i < 2; ++i) {
+                             if (streams[i].fd < 0 || streams[i].revents == 0) continue;
+                             char buffer[4096];
+                             ssize_t n = read(streams[i].fd, buffer, sizeof buffer);
+                             if (n > 0) texts[i]->append(buffer, static_cast<size_t>(n));
+                             if (n <= 0) {
+                               close(streams[i].fd);
+                               streams[i].fd = -1;
+                             }
+                           }
+                         });
+  for (pollfd& stream : streams)
+    if (stream.fd >= 0) close(stream.fd);
+  if (!ended) kill(pid, SIGKILL);
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+  if (ended) result.status = StatusFrom(raw);
+  return result;
+}
+
 PipedResult RunPiped(const std::string& program, const std::string& input,
                      const std::string& directory, double seconds) {
   int in[2], out[2];

@@ -187,6 +187,18 @@ struct PipedResult {
   std::string output;
 };
 
+// What a command run from pipes left: its exit status (-1 when it did not end in time), and
+// what it wrote on standard output and on standard error, kept apart.
+struct CommandResult {
+  int status;
+  std::string output;
+  std::string errors;
+};
+
+// Runs `command` with no terminal, an input that has already ended, and its standard output
+// and error each a pipe of its own, read until the command has closed both.
+CommandResult RunCommand(const Command& command, double seconds = 10);
+
 // Runs `program` with standard input and output both pipes: `input` in, all of its output out.
 PipedResult RunPiped(const std::string& program, const std::string& input,
                      const std::string& directory = "", double seconds = 10);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files.h"
 #include "pass_driver.h"
@@ -334,6 +335,31 @@ TEST(WinePipes, AReportWithAnEmptyNameIsPartOfTheTranscript) {
   EXPECT_EQ(windows.status, 0);
   EXPECT_EQ(here.status, 0);
   EXPECT_EQ(windows.output, Cp866(here.output));
+}
+
+// The command line's answers in a Russian Windows, on standard output and standard error apart
+// (cmd's own redirections part them, since wine's own messages take its error stream): the
+// bytes this system's program writes in a code page 866 locale, and the same statuses.
+TEST(WineCommandLine, AnswersAsHereInTheConsolesCodePage) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string stream;  // cmd's redirections that leave one stream on the pipe
+  } cases[] = {
+      {{"--version"}, "2>nul"},
+      {{"--help"}, "2>nul"},
+      {{"-x"}, "2>&1 1>nul"},
+      {{"-x"}, "2>nul"},
+      {{"--version", "--help"}, "2>&1 1>nul"},
+  };
+  for (const auto& c : cases) {
+    std::string line = "%DOPKOD_EXE%";
+    for (const std::string& argument : c.arguments) line += " " + argument;
+    line += " " + c.stream;
+    CommandResult windows = RunCommand({WineLauncher(), {line}, "/tmp", {}}, 20);
+    CommandResult here = RunCommand({DOPKOD_PROGRAM, c.arguments, "", {"LANG=ru_RU.CP866"}});
+    EXPECT_EQ(windows.status, here.status) << line;
+    EXPECT_EQ(windows.output, c.stream == "2>nul" ? here.output : here.errors) << line;
+  }
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ namespace {
 // How long giving the terminal back for a stop waits for a terminal that does not read.
 constexpr long long kStopGiveBackMs = 1000;
 
-// Lets `sig` take its default course now, from inside its own handler.
+// Lets `sig` take its default course now, from inside its own handler; returns only where the
+// system dropped it.
 void RaiseWithDefault(int sig) {
   signal(sig, SIG_DFL);
   sigset_t only;
@@ -34,12 +35,15 @@ void OnResize(int) {
 }
 
 // A signal that ends the process: the screen's held bytes and the terminal given back, then
-// the signal takes its course.
+// the signal takes its course. The first process of a PID namespace (a container started
+// without an init of its own) is not given the default action of a signal it sends itself:
+// the signal comes back, and the process ends itself with the status the signal would give.
 void OnFatal(int sig) {
   NoteInterruption();
   SendHeldOutput();
   GiveBackForGood();
   RaiseWithDefault(sig);
+  _exit(128 + sig);
 }
 
 // Whether the program's process group owns its terminal: always, without one, and on a
