@@ -183,6 +183,28 @@ TEST_F(BreakTest, TheBreakEndsAWriteToAStoppedTerminal) {
   }
 }
 
+// Keys typed while the terminal takes nothing fill neither the system's input queue nor the
+// program's keys read ahead so far that the break behind them goes unheard: the wait for room
+// goes on reading them, and drops those beyond its bound.
+TEST_F(BreakTest, TheBreakKeyEndsAWriteToAStoppedTerminalWhateverWasTypedAhead) {
+  for (const BreakWay& way : kBreakWays) {
+    if (!way.byKey) continue;
+    for (size_t typedAhead : {4200, 12000}) {
+      SCOPED_TRACE(std::string(way.name) + ", keys typed ahead: " + std::to_string(typedAhead));
+      Start({.controllingTerminal = way.controlling});
+      ASSERT_TRUE(run->WaitForText(kFirstPrompt));
+      int terminal = OpenProgramsTerminal();
+      ASSERT_GE(terminal, 0);
+      ASSERT_EQ(tcflow(terminal, TCOOFF), 0);
+      close(terminal);
+      ASSERT_TRUE(TypeKeyWhoseEchoWaits("5")) << Screen();
+      run->Type(std::string(typedAhead, '1'));
+      BreakAndExpectItsEnd(way);
+      ExpectGivenBack(*run);
+    }
+  }
+}
+
 // Where the break comes as a key, a wait for room reads the keys typed meanwhile: they are the
 // console's still, once the terminal takes output again.
 TEST_F(RobustnessTest, KeysTypedWhileOutputIsStoppedAreKeptWhereTheBreakIsAKey) {

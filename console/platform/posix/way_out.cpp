@@ -21,7 +21,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "console/platform/posix/descriptors.h"
+#include "console/platform/posix/linux.h"
+#include "console/platform/posix/own_descriptors.h"
+#include "console/platform/posix/waiting_write.h"
 
 namespace console {
 
@@ -107,7 +109,7 @@ size_t Append(char* bytes, size_t size, const char* text) {
 
 void OpenWakeUp() {
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  if (!OpenNonBlockingPipe(fds)) return;
   tty.wakeRead = AboveStandardStreams(fds[0]);
   tty.wakeWrite = AboveStandardStreams(fds[1]);
 }
