@@ -6,7 +6,8 @@
 #include <cerrno>
 #include <initializer_list>
 
-#include "console/platform/posix/descriptors.h"
+#include "console/platform/posix/linux.h"
+#include "console/platform/posix/waiting_write.h"
 #include "console/platform/posix/way_out.h"
 
 namespace console {
@@ -111,7 +112,7 @@ void TakeEndingSignals() {
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &before);
   const sigset_t ending = tty.endingSignals;
-  for (int sig = 1; sig <= SIGRTMAX; ++sig) {
+  for (int sig = 1; sig <= HighestSignal(); ++sig) {
     if (sigismember(&ending, sig) != 1) continue;
     Handle(sig, OnFatal, 0, ending);
     const bool ignored =
@@ -158,7 +159,7 @@ void InstallSignals() {
   // Every other signal that would end the process gives the terminal back first, one at a
   // time; one that the process was started with ignored (nohup) stays ignored.
   sigemptyset(&tty.endingSignals);
-  for (int sig = 1; sig <= SIGRTMAX; ++sig)
+  for (int sig = 1; sig <= HighestSignal(); ++sig)
     if (sig != SIGINT && sig != SIGPIPE && sig != SIGXFSZ && sig != SIGKILL &&
         EndsProcessByDefault(sig))
       sigaddset(&tty.endingSignals, sig);

@@ -11,7 +11,8 @@
 // database (terminfo.h). All is given back at every way out.
 //
 // The terminal is written through a description of the program's own, non-blocking, so that
-// every wait for room is a poll that the break and the signals reach (descriptors.h).
+// every wait for room is a poll that the break and the signals reach (waiting_write.h), and
+// that reads the keys typed meanwhile (keys_ahead.h).
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -24,9 +25,11 @@
 #include "console/model/keys.h"
 #include "console/model/screen.h"
 #include "console/platform/device.h"
-#include "console/platform/posix/descriptors.h"
+#include "console/platform/posix/console_terminal.h"
 #include "console/platform/posix/encoding.h"
+#include "console/platform/posix/keys_ahead.h"
 #include "console/platform/posix/modes.h"
+#include "console/platform/posix/own_descriptors.h"
 #include "console/platform/posix/signals.h"
 #include "console/platform/posix/terminfo.h"
 #include "console/platform/posix/way_out.h"
@@ -224,7 +227,7 @@ TerminalFacts OpenTerminal() {
     } else {
       OutputTo(STDOUT_FILENO);
     }
-    if (keyInput.breakIsKey) NoteBreakKeyInput(keyInput.inputFd);
+    NoteKeyInput(keyInput.inputFd, keyInput.breakIsKey);
     tty.drawn = true;
     keyInput.inputIsTerminal = true;
     tty.modesFd = keyInput.inputFd;

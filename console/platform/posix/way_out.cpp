@@ -24,7 +24,9 @@
 #include <cstring>
 
 #include "console/model/charset.h"
-#include "console/platform/posix/descriptors.h"
+#include "console/platform/posix/linux.h"
+#include "console/platform/posix/own_descriptors.h"
+#include "console/platform/posix/waiting_write.h"
 
 namespace console {
 
@@ -123,7 +125,7 @@ size_t Append(char* bytes, size_t size, const char* text) {
 
 void OpenWakeUp() {
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  if (!OpenNonBlockingPipe(fds)) return;
   tty.wakeRead = AboveStandardStreams(fds[0]);
   tty.wakeWrite = AboveStandardStreams(fds[1]);
 }
