@@ -36,8 +36,10 @@ void PutHex4(char* out, uint16_t v) {
 const Charset& MessagesCharset() {
   static Charset charset;
   static bool built = false;
-  if (!built) BuildCharset(charset, StandardStreamsCodeset());
-  built = true;
+  if (!built) {
+    BuildCharset(charset, StandardStreamsCodeset());
+    built = true;
+  }
   return charset;
 }
 
@@ -104,11 +106,14 @@ void WriteMessage(StandardStream stream, TextView text) {
     uint8_t b = text.data[i];
     // The table holds what a screen cell shows, a glyph for a control byte; a line end here is
     // the stream's own.
-    if (b == '\n' || charset.length[b] == 0) {
-      encoded[size++] = b == '\n' ? b : '?';
-      continue;
+    if (b == '\n') {
+      for (const char* end = StandardStreamsLineEnd(); *end != '\0'; ++end)
+        encoded[size++] = static_cast<uint8_t>(*end);
+    } else if (charset.length[b] == 0) {
+      encoded[size++] = '?';
+    } else {
+      for (int k = 0; k < charset.length[b]; ++k) encoded[size++] = charset.bytes[b][k];
     }
-    for (int k = 0; k < charset.length[b]; ++k) encoded[size++] = charset.bytes[b][k];
   }
   WriteStandardStream(stream, encoded, size);
 }
