@@ -1,6 +1,7 @@
 // Figures of the program on a pseudo-terminal: for one pass, the bytes to the terminal against
 // the least that could show the same screen, and its write calls against the least the pass's
-// waits need (one for each stretch between two waits that shows anything); the echo of each typed
+// waits need (one for each stretch between two waits that shows anything); the instructions a
+// drawn pass runs, and those of drawing the first screen; the echo of each typed
 // key against its least; heap allocations for one and three passes; and start-up to the first
 // prompt against a trivial program's, with the terminal database read (TERM=xterm) and
 // without cursor addressing (TERM=dumb); and for the static file handed out, named on the
@@ -89,6 +90,61 @@ long HeapAllocations(int passes) {
   std::string figure = log.substr(at + 18, log.find(' ', at + 18) - at - 18);
   figure.erase(std::remove(figure.begin(), figure.end(), ','), figure.end());
   return std::stol(figure);
+}
+
+// Instructions the program runs under callgrind for `passes` passes answered 2 (none: the first
+// prompt only), from start to its way out: all of them, or with `drawing` those spent in the
+// renderer only; -1 when a run did not come to its end.
+long CountInstructions(int passes, bool drawing) {
+  ScratchFolder scratch;
+  RunOptions options;
+  options.directory = scratch.path();
+  options.arguments = {"--tool=callgrind", "--vgdb=no",
+                       "--log-file=" + scratch.path() + "/callgrind.log",
+                       "--callgrind-out-file=" + scratch.path() + "/callgrind.out"};
+  if (drawing) options.arguments.push_back("--toggle-collect=console::RenderChanges*");
+  options.arguments.push_back(DOPKOD_PROGRAM);
+  {
+    PtyRun run("/usr/bin/valgrind", options);
+    if (passes == 0 && !run.WaitForText(kFirstPrompt, kPatience)) return -1;
+    for (int i = 0; i < passes; ++i) {
+      if (i > 0 && !BeginNextPass(run, kPatience)) return -1;
+      if (!DrivePass(run, "5 7", "-5 -7", "2", "", kPatience).empty()) return -1;
+    }
+    // The first prompt has no key that ends the program: a hang-up does.
+    if (passes == 0)
+      run.HangUp();
+    else
+      run.Type("\x1b");
+    if (run.WaitForExit(2 * kPatience) < 0) return -1;
+  }
+  std::string log = testing_support::ReadWholeFile(scratch.path() + "/callgrind.log");
+  size_t at = log.find("Collected :");
+  if (at == std::string::npos) return -1;
+  std::string figure = log.substr(at + 11, log.find('\n', at) - at - 11);
+  figure.erase(std::remove(figure.begin(), figure.end(), ','), figure.end());
+  return std::atol(figure.c_str());
+}
+
+// Instructions per drawn pass (the difference between three passes and one, halved), and those
+// of a run that ends at the first prompt: start-up, the first screen's drawing among them.
+void ReportInstructions() {
+  long figures[2][3];  // all, drawing; by passes 0, 1 and 3
+  for (bool drawing : {false, true})
+    for (int passes : {0, 1, 3}) {
+      long n = CountInstructions(passes, drawing);
+      if (n < 0) {
+        std::printf("instructions per drawn pass: a run under callgrind did not come to its end\n");
+        return;
+      }
+      figures[drawing][passes == 3 ? 2 : passes] = n;
+    }
+  std::printf(
+      "instructions per drawn pass answered 2, counted by callgrind: %ld, %ld of them drawing "
+      "(target %ld: an eighth of 16.6 M); started and ended at the first prompt %ld, drawing "
+      "the first screen %ld of them\n",
+      (figures[0][2] - figures[0][1]) / 2, (figures[1][2] - figures[1][1]) / 2, 16600000L / 8,
+      figures[0][0], figures[1][0]);
 }
 
 // The echo of each key typed into a line: its bytes, the least in parentheses.
@@ -271,6 +327,7 @@ int main(int argc, char** argv) {
       std::printf("pass answered %d: the terminal received %zu bytes, not the %ld written\n",
                   save ? 1 : 2, c.received, c.bytes);
   }
+  if (access("/usr/bin/valgrind", X_OK) == 0) ReportInstructions();
   ReportKeys();
   if (access("/usr/bin/valgrind", X_OK) == 0) {
     long one = HeapAllocations(1);

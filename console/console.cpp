@@ -34,7 +34,7 @@ struct ConsoleState {
   bool editing;  // the line editor is at work on the cursor's line until Enter ends it
 };
 
-ConsoleState g;
+ConsoleState consoleState;
 
 // A key as the console takes it: `ended` when the input has run out.
 struct TakenKey {
@@ -45,25 +45,27 @@ struct TakenKey {
 // Holds, for the next wait, what the terminal needs to show what changed on the screen model
 // since the last call.
 void HoldChanges() {
-  HoldOutput(g.editing);
+  HoldOutput(consoleState.editing);
 }
 
 void Consume(int count) {
-  for (int i = count; i < g.pendingCount; ++i) g.pending[i - count] = g.pending[i];
-  g.pendingCount -= count;
+  for (int i = count; i < consoleState.pendingCount; ++i)
+    consoleState.pending[i - count] = consoleState.pending[i];
+  consoleState.pendingCount -= count;
 }
 
 // Reads more key bytes, waiting at most `timeoutMs`; false when nothing came.
 bool ReadMore(int timeoutMs) {
   // Bytes read after the last ones were all decoded did not arrive with them.
-  if (g.pendingCount == 0) NoteSeparateRead(g.decoder);
+  if (consoleState.pendingCount == 0) NoteSeparateRead(consoleState.decoder);
   // What the screen shows goes out before the wait; a break that cut it short is taken.
   ShowHeldOutput();
   TakePendingBreak();
-  int n = g.device->ReadInput(g.pending + g.pendingCount,
-                              static_cast<int>(sizeof g.pending) - g.pendingCount, timeoutMs);
-  if (n == kEndOfInput) g.inputEnded = true;
-  if (n > 0) g.pendingCount += n;
+  int n = consoleState.device->ReadInput(
+      consoleState.pending + consoleState.pendingCount,
+      static_cast<int>(sizeof consoleState.pending) - consoleState.pendingCount, timeoutMs);
+  if (n == kEndOfInput) consoleState.inputEnded = true;
+  if (n > 0) consoleState.pendingCount += n;
   return n > 0;
 }
 
@@ -78,15 +80,17 @@ TakenKey NextKey() {
   for (;;) {
     TakePendingBreak();
     RedrawAfterResize();
-    if (g.pendingCount == 0) {
-      if (g.inputEnded) return {{kCtrlZ, 0}, true};
+    if (consoleState.pendingCount == 0) {
+      if (consoleState.inputEnded) return {{kCtrlZ, 0}, true};
       ReadMore(-1);
       continue;
     }
-    DecodeResult r = DecodeKey(g.decoder, g.charset, g.pending, g.pendingCount, g.inputEnded);
+    DecodeResult r = DecodeKey(consoleState.decoder, consoleState.charset, consoleState.pending,
+                               consoleState.pendingCount, consoleState.inputEnded);
     // An incomplete sequence: wait a moment for its rest, else take it as it stands.
-    if (r.status == DecodeStatus::NeedMore && !ReadMore(kEscapePauseMs) && !g.inputEnded)
-      r = DecodeKey(g.decoder, g.charset, g.pending, g.pendingCount, true);
+    if (r.status == DecodeStatus::NeedMore && !ReadMore(kEscapePauseMs) && !consoleState.inputEnded)
+      r = DecodeKey(consoleState.decoder, consoleState.charset, consoleState.pending,
+                    consoleState.pendingCount, true);
     if (r.status == DecodeStatus::NeedMore) continue;
     Consume(r.consumed);
     if (r.status == DecodeStatus::Decoded) {
@@ -109,7 +113,7 @@ void EchoRubOut() {
 }  // namespace
 
 void PutConsoleBytes(const uint8_t* bytes, int count) {
-  for (int i = 0; i < count; ++i) PutByte(g.screen, bytes[i]);
+  for (int i = 0; i < count; ++i) PutByte(consoleState.screen, bytes[i]);
   TakeScreenBytes(bytes, count);
 }
 
@@ -119,13 +123,13 @@ void EndConsoleOutput() {
 }
 
 void TakePendingBreak() {
-  if (g.open && g.device->BreakSignalled()) NoteBreak();
+  if (consoleState.open && consoleState.device->BreakSignalled()) NoteBreak();
   if (TakeNotedBreak()) KeyboardBreak();
 }
 
 void KeyboardBreak() {
-  g.device->DiscardInput();
-  g.pendingCount = 0;
+  consoleState.device->DiscardInput();
+  consoleState.pendingCount = 0;
   static constexpr uint8_t kBreakEcho[] = {'^', 'C', 13, 10};
   PutConsoleBytes(kBreakEcho, 4);
   CloseConsole();
@@ -133,50 +137,50 @@ void KeyboardBreak() {
 }
 
 void CloseConsole() {
-  if (!g.open) return;
-  g.open = false;
+  if (!consoleState.open) return;
+  consoleState.open = false;
   HoldChanges();
   CloseOutput();
-  g.device->Release();
+  consoleState.device->Release();
 }
 
 void StartConsole(const TerminalFacts& facts, const Charset& charset) {
-  g.device = facts.device;
-  g.charset = charset;
-  g.decoder = {};
-  g.pendingCount = 0;
-  g.inputEnded = false;
-  g.scanHeld = false;
-  g.editing = false;
-  ResetScreen(g.screen, facts.columns, facts.rows, facts.startAttribute);
-  g.screen.cleared = false;
-  StartOutput(facts, g.screen, g.charset);
+  consoleState.device = facts.device;
+  consoleState.charset = charset;
+  consoleState.decoder = {};
+  consoleState.pendingCount = 0;
+  consoleState.inputEnded = false;
+  consoleState.scanHeld = false;
+  consoleState.editing = false;
+  ResetScreen(consoleState.screen, facts.columns, facts.rows, facts.startAttribute);
+  consoleState.screen.cleared = false;
+  StartOutput(facts, consoleState.screen, consoleState.charset);
   ConsoleInput = TextFile{};
   ConsoleInput.state = FileState::OpenForInput;
   ConsoleOutput = TextFile{};
   ConsoleOutput.state = FileState::OpenForOutput;
-  g.open = true;
+  consoleState.open = true;
 }
 
 void SetTextColor(uint8_t colour) {
-  g.screen.attr = ColourAttribute(g.screen.attr, colour);
+  consoleState.screen.attr = ColourAttribute(consoleState.screen.attr, colour);
 }
 
 void ClearScreen() {
-  ClearModel(g.screen);
+  ClearModel(consoleState.screen);
   TakeScreenClear();
   EndConsoleOutput();
 }
 
 uint8_t ReadKey() {
-  if (g.scanHeld) {
-    g.scanHeld = false;
-    return g.heldScan;
+  if (consoleState.scanHeld) {
+    consoleState.scanHeld = false;
+    return consoleState.heldScan;
   }
   Key key = NextKey().key;
   if (key.code == 0) {
-    g.scanHeld = true;
-    g.heldScan = key.scan;
+    consoleState.scanHeld = true;
+    consoleState.heldScan = key.scan;
   }
   return key.code;
 }
@@ -184,22 +188,22 @@ uint8_t ReadKey() {
 bool ReadConsoleLine() {
   TextFile& line = ConsoleInput;
   int length = 0;
-  g.scanHeld = false;
-  g.editing = true;
+  consoleState.scanHeld = false;
+  consoleState.editing = true;
   // Where the terminal edits and echoes the line itself, the line's keys come when it ends,
   // and the console's echo only keeps its screen model true. Keys already read came
   // without the terminal's echo: the console edits their line.
   bool byTerminal = false;
-  if (g.pendingCount == 0) {
+  if (consoleState.pendingCount == 0) {
     // The program is about to wait: the prompt goes out before the terminal echoes after it.
     ShowHeldOutput();
-    byTerminal = g.device->LetTerminalEditLines(true);
+    byTerminal = consoleState.device->LetTerminalEditLines(true);
   }
   for (;;) {
     TakenKey taken = NextKey();
     if (taken.ended) {
-      g.editing = false;
-      if (byTerminal) g.device->LetTerminalEditLines(false);
+      consoleState.editing = false;
+      if (byTerminal) consoleState.device->LetTerminalEditLines(false);
       return false;
     }
     uint8_t code = taken.key.code;
@@ -219,12 +223,12 @@ bool ReadConsoleLine() {
   line.buffer[length + 1] = 10;
   line.fill = length + 2;
   line.position = 0;
-  g.editing = false;
+  consoleState.editing = false;
   if (!byTerminal) {
     Echo(kLineEnd, 2);
     return true;
   }
-  g.device->LetTerminalEditLines(false);
+  consoleState.device->LetTerminalEditLines(false);
   // The terminal shows the line and its end already: the model takes them, the terminal
   // gets nothing more.
   PutConsoleBytes(kLineEnd, 2);
@@ -234,7 +238,7 @@ bool ReadConsoleLine() {
 }
 
 const ScreenModel& Screen() {
-  return g.screen;
+  return consoleState.screen;
 }
 
 }  // namespace console

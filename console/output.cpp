@@ -11,47 +11,47 @@ struct Output {
   const Presentation* part;
 };
 
-Output g;
+Output consoleOutput;
 
 }  // namespace
 
 void StartOutput(const TerminalFacts& facts, ScreenModel& screen, const Charset& charset) {
-  g.device = facts.device;
-  g.part = &PresentationFor(facts.style);
+  consoleOutput.device = facts.device;
+  consoleOutput.part = &PresentationFor(facts.style);
   ForgetBreak();
-  g.part->start(*facts.device, screen, charset, *facts.capabilities);
+  consoleOutput.part->start(*facts.device, screen, charset, *facts.capabilities);
 }
 
 void TakeScreenBytes(const uint8_t* bytes, int count) {
-  g.part->take(bytes, count);
+  consoleOutput.part->take(bytes, count);
 }
 
 void TakeScreenClear() {
-  g.part->clear();
+  consoleOutput.part->clear();
 }
 
 bool FollowResize() {
-  return g.part->followResize();
+  return consoleOutput.part->followResize();
 }
 
 void HoldOutput(bool lineOpen) {
-  g.part->hold(lineOpen);
+  consoleOutput.part->hold(lineOpen);
 }
 
 void DropShownOutput(bool atLineStart) {
-  g.part->dropShown(atLineStart);
+  consoleOutput.part->dropShown(atLineStart);
 }
 
 bool ShowHeldOutput() {
-  if (g.device == nullptr || !g.part->show()) return !BreakNoted();
+  if (consoleOutput.device == nullptr || !consoleOutput.part->show()) return !BreakNoted();
   // A show that the break cut short leaves the break for whoever waits next.
-  if (g.device->BreakSignalled()) NoteBreak();
+  if (consoleOutput.device->BreakSignalled()) NoteBreak();
   return !BreakNoted();
 }
 
 void CloseOutput() {
   ShowHeldOutput();
-  g.device = nullptr;
+  consoleOutput.device = nullptr;
 }
 
 }  // namespace console

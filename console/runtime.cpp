@@ -3,9 +3,11 @@
 #include "console/break.h"
 #include "console/console.h"
 #include "console/model/charset.h"
+#include "console/model/language.h"
 #include "console/platform/device.h"
 #include "console/platform/encoding.h"
 #include "console/platform/filesystem.h"
+#include "console/platform/messages.h"
 #include "console/platform/process.h"
 #include "console/textfile.h"
 
@@ -28,6 +30,17 @@ uint16_t FileHash(const char* path) {
 void PutHex4(char* out, uint16_t v) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   for (int i = 3; i >= 0; --i, v = static_cast<uint16_t>(v >> 4)) out[i] = kHex[v & 15];
+}
+
+// The standard streams' character set, built at the first message.
+const Charset& MessagesCharset() {
+  static Charset charset;
+  static bool built = false;
+  if (!built) {
+    BuildCharset(charset, StandardStreamsCodeset());
+    built = true;
+  }
+  return charset;
 }
 
 }  // namespace
@@ -71,6 +84,42 @@ void RuntimeErrorStop(uint16_t code, uint32_t location) {
   // To standard output itself, not through the console, which is closed by now.
   WriteStandardOutput(reinterpret_cast<const uint8_t*>(m.chars), m.size);
   EndProcess(code);
+}
+
+bool MessagesInRussian() {
+  const Charset& charset = MessagesCharset();
+  // Code page 866's Russian letters run from А (0x80) to п (0xAF) and from р (0xE0) to я.
+  for (int b = 0x80; b < 0xF0; ++b)
+    if ((b < 0xB0 || b >= 0xE0) && charset.length[b] == 0) return false;
+  return NamesRussianLanguage(MessagesLocale());
+}
+
+void WriteMessage(StandardStream stream, TextView text) {
+  const Charset& charset = MessagesCharset();
+  uint8_t encoded[256];
+  int size = 0;
+  for (int i = 0; i < text.size; ++i) {
+    if (size + kMaxEncodedBytes > static_cast<int>(sizeof encoded)) {
+      WriteStandardStream(stream, encoded, size);
+      size = 0;
+    }
+    uint8_t b = text.data[i];
+    // The table holds what a screen cell shows, a glyph for a control byte; a line end here is
+    // the stream's own.
+    if (b == '\n') {
+      for (const char* end = StandardStreamsLineEnd(); *end != '\0'; ++end)
+        encoded[size++] = static_cast<uint8_t>(*end);
+    } else if (charset.length[b] == 0) {
+      encoded[size++] = '?';
+    } else {
+      for (int k = 0; k < charset.length[b]; ++k) encoded[size++] = charset.bytes[b][k];
+    }
+  }
+  WriteStandardStream(stream, encoded, size);
+}
+
+void EndBeforeConsole(uint8_t status) {
+  EndProcess(status);
 }
 
 void EndProgram(uint8_t status) {

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include "console/model/cp866.h"
+#include "console/platform/messages.h"
+
 namespace console {
 
 // Opens the platform's terminal and file system and starts the text files and the console
@@ -25,6 +28,19 @@ uint32_t SiteLocation(const char* file, int line);
 
 // Shows what is pending, gives the terminal back and ends the process with `status`.
 [[noreturn]] void EndProgram(uint8_t status);
+
+// The language of the messages written apart from the screen (the answers to the command
+// line), decided here for all of them: Russian where the user's locale is of the Russian
+// language and the standard streams' character set holds the Russian letters, else English.
+bool MessagesInRussian();
+
+// Writes `text` (code page 866, lines ended by LF) to `stream` in the standard streams'
+// character set and line ends, apart from the console, which need not have started; a character
+// that set lacks is written as "?".
+void WriteMessage(StandardStream stream, TextView text);
+
+// Ends the process with `status` before the console has started.
+[[noreturn]] void EndBeforeConsole(uint8_t status);
 
 // The exact message of a run-time error stop, CR LF included.
 struct ErrorMessage {

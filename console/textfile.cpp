@@ -18,14 +18,14 @@ struct TextFiles {
   bool screenOnStandardOutput;
 };
 
-TextFiles g;
+TextFiles textFiles;
 
 // Where the bytes of a file of `kind` go. Standard output that carries the screen (the
 // console's own terminal, or the transcript in a pipe or a file) is the console's: what is
 // written there is part of what the console shows, in its encoding and in its place. Other
 // standard output is passed on after every operation, like a device, whatever it is.
 Binding BindingOf(FileKind kind, bool standardOutput) {
-  if (kind == FileKind::Console || (standardOutput && g.screenOnStandardOutput))
+  if (kind == FileKind::Console || (standardOutput && textFiles.screenOnStandardOutput))
     return Binding::Console;
   if (standardOutput) return Binding::StandardOutput;
   return kind == FileKind::CharacterDevice ? Binding::Device : Binding::Disk;
@@ -34,7 +34,7 @@ Binding BindingOf(FileKind kind, bool standardOutput) {
 // The name as the file system sees it: in the terminal's encoding, like the name typed.
 const char* SystemPath(const ShortText& name) {
   static char path[kShortTextCapacity * kMaxEncodedBytes + 1];
-  const Charset& charset = *g.nameCharset;
+  const Charset& charset = *textFiles.nameCharset;
   int n = 0;
   for (int i = 0; i < name.length; ++i) {
     uint8_t b = name.bytes[i];
@@ -74,7 +74,8 @@ void WriteOut(TextFile& file) {
   while (done < file.fill && PendingIoError == 0) {
     int written = 0;
     if (!ReadyToWait()) break;
-    FileError error = g.files->Write(file.handle, file.buffer + done, file.fill - done, written);
+    FileError error =
+        textFiles.files->Write(file.handle, file.buffer + done, file.fill - done, written);
     if (error != 0) {
       FailFileOperation(error);
     } else if (written == 0) {
@@ -90,7 +91,7 @@ void OpenForOutput(TextFile& file, bool create) {
   if (file.state != FileState::Closed) CloseFile(file);
   file.fill = 0;
   file.position = 0;
-  FileHandle handle = g.files->StandardOutput();
+  FileHandle handle = textFiles.files->StandardOutput();
   bool standardOutput = file.name.length == 0;
   if (!standardOutput) {
     const char* path = SystemPath(file.name);
@@ -98,7 +99,8 @@ void OpenForOutput(TextFile& file, bool create) {
       file.state = FileState::Closed;
       return;
     }
-    FileError error = create ? g.files->Create(path, handle) : g.files->OpenForAppend(path, handle);
+    FileError error = create ? textFiles.files->Create(path, handle)
+                             : textFiles.files->OpenForAppend(path, handle);
     if (error != 0) {
       FailFileOperation(error);
       file.state = FileState::Closed;
@@ -106,7 +108,7 @@ void OpenForOutput(TextFile& file, bool create) {
     }
   }
   // The console's own terminal is the console, by its name as by standard output there.
-  file.binding = BindingOf(g.files->KindOf(handle), standardOutput);
+  file.binding = BindingOf(textFiles.files->KindOf(handle), standardOutput);
   file.handle = handle;
   file.state = FileState::OpenForOutput;
 }
@@ -114,7 +116,7 @@ void OpenForOutput(TextFile& file, bool create) {
 }  // namespace
 
 void StartTextFiles(FileSystem& files, const Charset& nameCharset, bool screenOnStandardOutput) {
-  g = {&files, &nameCharset, screenOnStandardOutput};
+  textFiles = {&files, &nameCharset, screenOnStandardOutput};
   PendingIoError = 0;
 }
 
@@ -162,7 +164,7 @@ void CloseFile(TextFile& file) {
   // A named file was opened for it; an empty name is standard output, which stays open.
   if (file.name.length == 0) return;
   ReadyToWait();  // a break that came is the statement's failure; the handle goes all the same
-  FileError error = g.files->Close(file.handle);
+  FileError error = textFiles.files->Close(file.handle);
   if (error != 0) FailFileOperation(error);
   file.handle = -1;
 }
@@ -188,10 +190,11 @@ void EndFileOperation(TextFile& file) {
 }
 
 void WriteStandardOutput(const uint8_t* bytes, int count) {
-  FileHandle out = g.files->StandardOutput();
+  FileHandle out = textFiles.files->StandardOutput();
   for (int done = 0; done < count;) {
     int written = 0;
-    if (g.files->Write(out, bytes + done, count - done, written) != 0 || written == 0) return;
+    if (textFiles.files->Write(out, bytes + done, count - done, written) != 0 || written == 0)
+      return;
     done += written;
   }
 }

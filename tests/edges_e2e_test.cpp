@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,9 +20,11 @@ using namespace testing_support;
 
 // Fills the output of the terminal that `run` reads with 'x', as another writer would while
 // nobody reads it, until not one more byte fits and none will: the reading side's own buffer
-// is full as well. The program has written all it had first, and waits for keys.
-bool FillTerminal(const PtyRun& run) {
-  if (!WaitUntil([&] { return run.WaitingForKeys(); }, 10)) return false;
+// is full as well. The program has written all it had first, and waits for keys, as
+// `waitingForKeys` tells (by default, the process started).
+bool FillTerminal(const PtyRun& run, const std::function<bool()>& waitingForKeys = {}) {
+  auto waiting = waitingForKeys ? waitingForKeys : [&] { return run.WaitingForKeys(); };
+  if (!WaitUntil(waiting, 10)) return false;
   int terminal = open(TerminalOf(run.pid()).c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
   if (terminal < 0) return false;
   auto full = [&] {
@@ -227,6 +230,92 @@ TEST_F(EdgesTest, AnEndingSignalUnderXoffGivesTheRestoreOnceTheTerminalReads) {
     EXPECT_TRUE(piped.output().ends_with("\x1b[0m\x1b[?7h"))
         << testing::PrintToString(piped.output().substr(piped.output().size() - 20));
     EXPECT_EQ(WhatIsNotGivenBack(piped), "");
+  }
+}
+
+// --- As the first process of a PID namespace
+
+// How `unshare` makes a PID namespace here: as root, or as root of a user namespace of its
+// own; empty where neither can be had.
+std::string NamespaceOptions() {
+  for (const char* options : {"--pid --fork --mount-proc", "--user --map-root-user --pid --fork"})
+    if (std::system(("unshare " + std::string(options) + " true 2>/dev/null").c_str()) == 0)
+      return options;
+  return "";
+}
+
+// The only child of process `parent`, or 0 while it has none.
+pid_t ChildOf(pid_t parent) {
+  std::string id = std::to_string(parent);
+  std::string children = ReadWholeFile("/proc/" + id + "/task/" + id + "/children");
+  return static_cast<pid_t>(std::atoi(children.c_str()));
+}
+
+class FirstProcessTest : public EdgesTest {
+ protected:
+  // Starts the program as the first process of a PID namespace of its own, as a container
+  // started without an init does, with every signal at its default, and waits until it
+  // waits for keys at the first prompt. The starter ignores the hang-up, so that it outlives
+  // the program and ends with its status; should it end first, it takes the program along.
+  void StartAsFirstProcess() {
+    static const std::string options = NamespaceOptions();
+    if (options.empty()) GTEST_SKIP() << "no PID namespace can be made here";
+    StartThrough("trap '' HUP; exec unshare " + options +
+                 " --kill-child env --default-signal \"$0\"");
+    ASSERT_TRUE(run->WaitForText(kFirstPrompt)) << Screen();
+    program = ChildOf(run->pid());
+    ASSERT_GT(program, 0);
+    ASSERT_EQ(ProcField(program, "status", 0), "Name:");  // the program's own record
+    ASSERT_TRUE(WaitUntil([&] { return WaitingForKeys(); }, 10));
+  }
+
+  bool WaitingForKeys() const { return BlockedIn(program, Blocking::PollForever); }
+
+  // The program ended with `status`, all of its terminal given back where the terminal is still
+  // there, and nothing of it left.
+  void ExpectEndedWith(int status, bool terminalThere = true) {
+    EXPECT_EQ(run->WaitForExit(), status) << Screen();
+    if (terminalThere) ExpectGivenBack(*run);
+    EXPECT_NE(kill(program, 0), 0) << "the program is still there";
+  }
+
+  pid_t program = 0;
+};
+
+TEST_F(FirstProcessTest, EveryWayOutEndsTheProgram) {
+  struct Case {
+    const char* name;
+    std::function<void()> end;
+    int status;
+    bool terminalThere = true;
+  } cases[] = {
+      {"SIGTERM", [this] { kill(program, SIGTERM); }, 128 + SIGTERM},
+      {"SIGHUP", [this] { kill(program, SIGHUP); }, 128 + SIGHUP},
+      {"SIGQUIT", [this] { kill(program, SIGQUIT); }, 128 + SIGQUIT},
+      // Nothing more comes from a terminal that has gone: no read of nothing for ever.
+      {"the terminal closed", [this] { run->HangUp(); }, 128 + SIGHUP, false},
+      {"the break signal", [this] { kill(program, SIGINT); }, 255},
+      {"the break key", [this] { run->Type("\x1c"); }, 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(StartAsFirstProcess());
+    if (IsSkipped()) return;
+    c.end();
+    ExpectEndedWith(c.status, c.terminalThere);
+  }
+}
+
+TEST_F(FirstProcessTest, AnEndingSignalOnAStalledTerminalEndsTheProgram) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE("signal " + std::to_string(sig));
+    ASSERT_NO_FATAL_FAILURE(StartAsFirstProcess());
+    if (IsSkipped()) return;
+    ASSERT_TRUE(FillTerminal(*run, [&] { return WaitingForKeys(); }));
+    kill(program, sig);
+    EXPECT_TRUE(WaitUntil([&] { return kill(program, 0) != 0; }, 3))
+        << "ended within about a second, with the terminal still not reading";
+    ExpectEndedWith(128 + sig);
   }
 }
 

@@ -27,6 +27,8 @@ let term = null;
 // first of these groups of elements that fits, or else the top of the last.
 let heldInView = null;
 let rowsBeforeOutput = null;  // the screen's rows when a key was last typed
+// Until then (performance.now()) the page does not scroll: see keepStill.
+let stillUntil = 0;
 
 // Runs `work` in the next frame, once however often it is asked for before then.
 const workForNextFrame = new Set();
@@ -166,8 +168,22 @@ function windowTarget(cell, sight) {
   return { top, bottom: top + cell.height };
 }
 
+// The page scrolls to nothing for `ms`, then to what it is to show: the second click or tap of
+// a double one that started the program again lands where the first did, not on what a
+// scroll would bring under it.
+function keepStill(ms) {
+  stillUntil = performance.now() + ms;
+  setTimeout(() => inNextFrame(followCursor), ms);
+}
+
+// The page scrolls again at once: a key is typed, or the program has ended.
+function moveAgain() {
+  stillUntil = 0;
+}
+
 // Scrolls the page as little as brings its target into sight.
 function bringIntoWindow(cell) {
+  if (performance.now() < stillUntil) return;
   const sight = windowInSight();
   const target = windowTarget(cell, sight);
   let shift = 0;
@@ -216,5 +232,6 @@ function queueFit() {
 
 export {
   userFontSize, inNextFrame, startFitting, screenRowTexts, noteScreenBeforeOutput,
-  forgetScreenBeforeOutput, followCursor, fitScreen, queueFit, holdInView,
+  forgetScreenBeforeOutput, followCursor, fitScreen, queueFit, holdInView, keepStill,
+  moveAgain,
 };

@@ -12,13 +12,13 @@ import { Terminal } from './xterm.mjs';
 import startDopkod from './dopkod.js';
 import { clearBlinkCovers, showRunning, startBlinking, updateBlinkCovers } from './blink.js';
 import {
-  fitScreen, followCursor, forgetScreenBeforeOutput, holdInView, inNextFrame,
-  noteScreenBeforeOutput, queueFit, screenRowTexts, startFitting, userFontSize,
+  fitScreen, followCursor, forgetScreenBeforeOutput, holdInView, inNextFrame, keepStill,
+  moveAgain, noteScreenBeforeOutput, queueFit, screenRowTexts, startFitting, userFontSize,
 } from './fitting.js';
 import { listReports } from './reports.js';
 import {
-  appendToFile, closeFile, createFile, joinedBytes, openFile, readStoredFolder, remember,
-  remembered,
+  appendToFile, closeFile, createFile, finishWriting, joinedBytes, openFile, readStoredFolder,
+  remember, remembered,
 } from './storage.js';
 
 // The PC's 16 text colours, in the terminal's order (black, red, green, yellow, blue,
@@ -145,6 +145,7 @@ const encoder = new TextEncoder();
 let typed = [];
 let typedAt = 0;
 let keyWaiter = null;  // resolves the program's pending read, if any
+let breakWaiter = null;  // ends the program's wait for the page, if any, when the break comes
 let running = false;
 let startedAt = -Infinity;  // when the program was last started again
 // What the program writes before the terminal opens: its first screen, kept to be taken in
@@ -160,9 +161,24 @@ let lastYield = 0;
 function typeKeys(bytes) {
   if (!running || bytes.length === 0) return;
   startedAt = -Infinity;  // a tap after a key is no second tap of the start's double tap
+  releaseEndingPlace();
   typed.push(bytes);
   noteScreenBeforeOutput();
   if (keyWaiter) keyWaiter();
+  if (breakWaiter && bytes.includes(kBreakByte)) breakWaiter();
+}
+
+// The page's answer to the program's wait for it, or the break's where the break is typed
+// first: the program takes the break at once, as a terminal's waiting call gives way to it.
+const kBrokenWait = 'break';
+
+function waitOrBreak(promise) {
+  const broken = new Promise((resolve) => {
+    breakWaiter = () => resolve(kBrokenWait);
+  });
+  return Promise.race([promise, broken]).finally(() => {
+    breakWaiter = null;
+  });
 }
 
 function dropTypedKeys() {
@@ -197,6 +213,8 @@ const page = {
   // A promise of at most `capacity` key bytes typed and not yet read, waiting at most
   // `timeoutMs` (forever when negative); empty when none came in time.
   readKeys(capacity, timeoutMs) {
+    // The program waits for the learner: it has finished the reports it was writing.
+    finishWriting();
     return new Promise((resolve) => {
       let timer = null;
       const take = () => {
@@ -213,6 +231,7 @@ const page = {
       }
       lastYield = performance.now();
       keyWaiter = take;
+      readOutWritten();
       if (timeoutMs >= 0) timer = setTimeout(take, timeoutMs);
     });
   },
@@ -241,10 +260,11 @@ const page = {
   appendToFile(number, bytes) {
     appendToFile(number, bytes);
   },
-  // Closes the open file `number`, which the page then holds whole: a promise, kept once the
-  // page has tried to keep the file in the browser's storage too, of whether it was open.
+  // Closes the open file `number`, which the page then holds as written so far: a promise,
+  // kept once the page has tried to keep the file in the browser's storage too, of 'closed',
+  // 'not open', or 'break' where the break was typed during the wait.
   closeFile(number) {
-    return closeFile(number);
+    return waitOrBreak(closeFile(number).then((open) => (open ? 'closed' : 'not open')));
   },
 };
 
@@ -343,6 +363,15 @@ function showReaderMode() {
   else term.textarea.setAttribute('aria-describedby', readerHint.id);
 }
 
+// The program waits for a key: a screen reader hears what it wrote since the last key now, as
+// one announcement. The terminal itself reads out at most once a second, so that the answer to
+// a quick key would otherwise run on from what came before it (the closing line into the next
+// pass's first prompt). Its reader is the pinned library's own, reached by its inner name.
+function readOutWritten() {
+  if (!readerSwitch.checked || firstScreen) return;
+  term.write('', () => term._core?._accessibilityManager?.value?._announceCharacters?.());
+}
+
 readerSwitch.addEventListener('change', () => {
   remember(kReaderModeSetting, readerSwitch.checked);
   showReaderMode();
@@ -386,9 +415,16 @@ function describeEnd(status) {
                               'Начните заново.'];
 }
 
-function showEnd(status) {
+// The program has ended: told once the terminal has taken all that the program wrote.
+function programEnded(status) {
   running = false;
+  finishWriting();
+  term.write('', () => showEnd(status));
+}
+
+function showEnd(status) {
   dropTypedKeys();
+  releaseEndingPlace();
   ending.dataset.status = String(status);
   [endingText.textContent, endingWhy.textContent] = describeEnd(status);
   showRunning(false);
@@ -401,11 +437,25 @@ function showEnd(status) {
 
 let starting = false;
 
+// From a start until the next key, the ending keeps the place it had, however long its
+// explanation was: the second click of a double click on the restart button (or the second
+// tap) lands inside it, not on the reports that would move up under it. So does the page's
+// scroll, for the time of a double tap (keepStill); a key or the next end lets both go.
+function holdEndingPlace() {
+  ending.style.minHeight = `${ending.getBoundingClientRect().height}px`;
+}
+
+function releaseEndingPlace() {
+  ending.style.minHeight = '';
+  moveAgain();
+}
+
 // Starts a fresh instance of the program on a fresh screen: all its storage zero. Once per
 // activation: a start while a run goes on is no start.
 async function startProgram() {
   if (running || starting) return;
   starting = true;
+  if ('status' in ending.dataset) holdEndingPlace();
   delete ending.dataset.status;
   endingText.textContent = 'Программа работает.';
   endingWhy.textContent = '';
@@ -421,7 +471,7 @@ async function startProgram() {
   // For tools (the benchmark): the running program's module, read-only.
   window.dopkod = await startDopkod({
     page,
-    onExit: showEnd,
+    onExit: programEnded,
     instantiateWasm(imports, done) {
       compiled.then((module) => WebAssembly.instantiate(module, imports)).then(done);
       return {};
@@ -434,6 +484,7 @@ async function startProgram() {
 function startAgain() {
   if (running) return;
   startedAt = performance.now();
+  keepStill(kDoubleTapMs);
   startProgram();
 }
 
@@ -445,7 +496,6 @@ ending.addEventListener('mousedown', (event) => {
 });
 
 listReports(term);
-readStoredFolder();
 
 // After each write, which reaches the terminal only once it is open (the first screen waits),
 // in the frame that the terminal draws it in: the blinking cells' covers and the box's
@@ -489,5 +539,7 @@ async function startPage() {
   term.focus();
   showFirstScreen();
   queueFit();  // measured now that the terminal shows its cells
+  // The stored reports are not needed for the first frame: read once it is on its way.
+  setTimeout(readStoredFolder, 0);
 }
 startPage();

@@ -54,7 +54,7 @@ void BuildNamedCharset(Charset& charset, const char* codeset);
 
 // Outcome of matching typed bytes against the table.
 inline constexpr int kCharNeedMore = -1;  // a prefix of some character: wait for more bytes
-inline constexpr int kCharUnknown = -2;   // no character of code page 866: drop one byte
+inline constexpr int kCharUnknown = -2;   // no character of code page 866 begins there
 
 // Matches the start of `bytes` (at least one byte, the first 0x80 or above) with a character;
 // returns its code page 866 byte and sets `consumed`, or kCharNeedMore, or kCharUnknown.

@@ -269,9 +269,12 @@ void MoveCursor(const ScreenModel& screen, TerminalView& view, const Charset& ch
   Mover{screen, view, charset}.MoveTo(frame, column, row);
 }
 
+// One row blanked cell by cell, the others copied from it: a clear is most of a first frame.
 void BlankView(TerminalView& view, int fromRow, int toRow, TextAttribute attr) {
-  for (int r = fromRow; r <= toRow; ++r)
-    for (int c = 0; c < view.columns; ++c) view.shown[r - 1][c] = Cell{' ', attr};
+  if (fromRow > toRow) return;
+  std::fill_n(view.shown[fromRow - 1], view.columns, Cell{' ', attr});
+  for (int r = fromRow + 1; r <= toRow; ++r)
+    std::copy_n(view.shown[fromRow - 1], view.columns, view.shown[r - 1]);
 }
 
 // Whether an erase leaves the current background in the cells it erases.
@@ -318,12 +321,16 @@ bool ScrollTerminal(const ScreenModel& screen, TerminalView& view, const Charset
 }
 
 // Moves what the terminal shows up by `count` rows as the screen's rows moved, when that is
-// cheaper than drawing them anew; the rows that come in are blank.
-void FollowScroll(const ScreenModel& screen, TerminalView& view, const Charset& charset,
-                  Frame& frame, int count) {
+// cheaper than drawing them anew; the rows that come in are blank. Returns the first of the
+// terminal's rows that no longer shows the screen's row it showed, moved as the screen moved:
+// the first that came in, the first row when the terminal could not follow, or one past the
+// window when nothing moved.
+int FollowScroll(const ScreenModel& screen, TerminalView& view, const Charset& charset,
+                 Frame& frame, int count) {
   int rows = WindowRows(screen, view);
-  if (count <= 0 || count >= rows) return;
-  if (!ScrollTerminal(screen, view, charset, frame, rows, count)) return;
+  if (count == 0) return rows + 1;
+  if (count < 0 || count >= rows) return 1;
+  if (!ScrollTerminal(screen, view, charset, frame, rows, count)) return 1;
   for (int r = count + 1; r <= rows; ++r) {
     std::copy_n(view.shown[r - 1], view.columns, view.shown[r - 1 - count]);
     view.unpainted[r - 1 - count] = view.unpainted[r - 1];
@@ -331,6 +338,7 @@ void FollowScroll(const ScreenModel& screen, TerminalView& view, const Charset& 
   BlankView(view, rows - count + 1, rows, static_cast<TextAttribute>(view.pen));
   for (int r = rows - count + 1; r <= rows; ++r)
     view.unpainted[r - 1] = !view.can->backgroundColourErase;
+  return rows - count + 1;
 }
 
 // Clears the terminal to light grey on black; the cells are then drawn from there.
@@ -397,6 +405,20 @@ void RenderCell(const ScreenModel& screen, TerminalView& view, const Charset& ch
   WriteCellCharacter(view, charset, frame, cell);
 }
 
+// Writes the cells of the terminal's row `row` that do not show what the screen has, or all of
+// them on a row an erase left unpainted.
+void RenderRow(const ScreenModel& screen, TerminalView& view, const Charset& charset, Frame& frame,
+               int row) {
+  const Cell* cells = &ShownCell(screen, view, 1, row);
+  const Cell* shown = view.shown[row - 1];
+  bool every = view.unpainted[row - 1];
+  int columns = WindowColumns(screen, view);
+  for (int c = 1; c <= columns; ++c)
+    if (every || !LooksSame(cells[c - 1], shown[c - 1]))
+      RenderCell(screen, view, charset, frame, c, row);
+  view.unpainted[row - 1] = false;
+}
+
 }  // namespace
 
 void AssumeBlankView(TerminalView& view, const ScreenModel& screen, TextAttribute attr,
@@ -419,24 +441,27 @@ void RenderChanges(ScreenModel& screen, TerminalView& view, const Charset& chars
   int oldTop = view.top;
   int oldLeft = view.left;
   PlaceWindow(screen, view);
+  // The terminal's rows from this one on are looked at whatever the screen's marks say: they
+  // do not show the screen's rows they showed before.
+  int firstMoved = WindowRows(screen, view) + 1;
   if (view.repaint) {
     Repaint(screen, view, frame);
+    firstMoved = 1;
   } else if (screen.cleared) {
+    // The terminal is blank as the screen's rows are that were not written since the clear.
     ClearTerminal(screen, view, frame, screen.clearedAttr);
-  } else if (view.left == oldLeft) {
-    FollowScroll(screen, view, charset, frame, screen.scrolled + view.top - oldTop);
+  } else if (view.left != oldLeft) {
+    firstMoved = 1;
+  } else {
+    firstMoved = FollowScroll(screen, view, charset, frame, screen.scrolled + view.top - oldTop);
   }
   screen.cleared = false;
   screen.scrolled = 0;
   int rows = WindowRows(screen, view);
-  int columns = WindowColumns(screen, view);
-  for (int r = 1; r <= rows; ++r) {
-    for (int c = 1; c <= columns; ++c)
-      if (view.unpainted[r - 1] ||
-          !LooksSame(ShownCell(screen, view, c, r), view.shown[r - 1][c - 1]))
-        RenderCell(screen, view, charset, frame, c, r);
-    view.unpainted[r - 1] = false;
-  }
+  for (int r = 1; r <= rows; ++r)
+    if (r >= firstMoved || view.unpainted[r - 1] || screen.rowChanged[view.top + r - 2])
+      RenderRow(screen, view, charset, frame, r);
+  std::fill_n(screen.rowChanged, screen.rows, false);
   // Bells within one operation sound as one.
   if (screen.bells > 0) Put(&frame, view.can->bell);
   screen.bells = 0;

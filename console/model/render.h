@@ -45,7 +45,8 @@ void AssumeBlankView(TerminalView& view, const ScreenModel& screen, TextAttribut
                      const OutputCapabilities& can);
 
 // Appends to `frame` what makes the terminal show `screen`, and updates `view` to match;
-// clears the model's change marks.
+// clears the model's change marks. Only the rows the marks name, those the window's move
+// brought in and those an erase left unpainted are looked at: a frame costs what changed.
 void RenderChanges(ScreenModel& screen, TerminalView& view, const Charset& charset, Frame& frame);
 
 // After a resize: the terminal is now `columns` by `rows` and may show anything, so the next

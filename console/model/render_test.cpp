@@ -216,6 +216,66 @@ TEST_F(RenderTest, RandomOperationsKeepTerminalAndModelAlike) {
   }
 }
 
+TEST_F(RenderTest, RandomOperationsKeepTheWindowOfAnotherSizeAlike) {
+  // A terminal smaller than the screen, whose window on it moves down, up and sideways with the
+  // cursor, with rows written out of its sight; and larger ones, that follow the screen's
+  // scrolls within a scroll region, or draw the rows anew where they have none.
+  OutputCapabilities noRegion = kEcma48Terminal;
+  noRegion.scrollRegion = false;
+  struct Case {
+    const char* what;
+    int rows;
+    int columns;
+    const OutputCapabilities* can;
+  } cases[] = {
+      {"smaller", 10, 40, &kEcma48Terminal},
+      {"larger", 30, 90, &kEcma48Terminal},
+      {"larger, no scroll region", 30, 90, &std::as_const(noRegion)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VirtualTerminal shown(c.rows, c.columns);
+    shown.Feed("\x1b[?7l");
+    AssumeBlankView(view, screen, kStartAttribute, *c.can);
+    ForgetView(view, c.columns, c.rows);
+    std::mt19937 random(31);
+    const std::string alphabet = "ab \xa0\xe0\r\n\n\b";
+    ClearModel(screen);
+    for (int step = 0; step < 300; ++step) {
+      int action = static_cast<int>(random() % 12);
+      if (action == 0) {
+        ClearModel(screen);
+      } else if (action < 3) {
+        screen.attr = static_cast<TextAttribute>(random() % 128);
+      } else if (action < 5) {
+        screen.column = 1 + static_cast<int>(random() % 80);
+        screen.row = 1 + static_cast<int>(random() % 25);
+      } else {
+        for (int n = static_cast<int>(random() % 120); n > 0; --n)
+          PutByte(screen, static_cast<uint8_t>(alphabet[random() % alphabet.size()]));
+      }
+      ShowOn(shown);
+      int rows = std::min(c.rows, screen.rows);
+      int columns = std::min(c.columns, screen.columns);
+      for (int r = 1; r <= rows; ++r) {
+        std::string expected;
+        for (int col = 0; col < columns; ++col) {
+          uint8_t b = CellAt(screen, view.left + col, view.top + r - 1).ch;
+          expected.append(reinterpret_cast<const char*>(charset.bytes[b]), charset.length[b]);
+        }
+        while (!expected.empty() && expected.back() == ' ') expected.pop_back();
+        ASSERT_EQ(shown.Row(r), expected) << "row " << r << " at step " << step;
+        for (int col = 1; col <= columns; ++col)
+          ASSERT_EQ(shown.Background(col, r),
+                    (CellAt(screen, view.left + col - 1, view.top + r - 1).attr >> 4) & 7)
+              << col << "," << r << " at step " << step;
+      }
+      ASSERT_EQ(shown.CursorRow(), screen.row - view.top + 1) << "step " << step;
+      ASSERT_EQ(shown.CursorColumn(), screen.column - view.left + 1) << "step " << step;
+    }
+  }
+}
+
 TEST_F(RenderTest, TheLastCellOfATerminalThatWrapsAtOnceIsWrittenWithoutAScroll) {
   // A screen of 3 by 2 cleared in yellow on blue, on a terminal whose erases do not paint:
   // every blank is written, the last one as the terminal can.

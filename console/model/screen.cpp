@@ -14,6 +14,8 @@ void ScrollUp(ScreenModel& screen) {
   for (int r = 1; r < screen.rows; ++r)
     std::copy_n(screen.cells[r], screen.columns, screen.cells[r - 1]);
   BlankRow(screen, screen.rows);
+  std::copy_n(screen.rowChanged + 1, screen.rows - 1, screen.rowChanged);
+  screen.rowChanged[screen.rows - 1] = true;
   ++screen.scrolled;
 }
 
@@ -33,6 +35,8 @@ void ResetScreen(ScreenModel& screen, int columns, int rows, TextAttribute attr)
   ClearModel(screen);
   screen.scrolled = 0;
   screen.bells = 0;
+  // What a device shows of a new screen is not known.
+  std::fill_n(screen.rowChanged, screen.rows, true);
 }
 
 void PutByte(ScreenModel& screen, uint8_t byte) {
@@ -53,6 +57,7 @@ void PutByte(ScreenModel& screen, uint8_t byte) {
       break;
   }
   screen.cells[screen.row - 1][screen.column - 1] = Cell{byte, screen.attr};
+  screen.rowChanged[screen.row - 1] = true;
   // The PC screen wraps at once, so the cursor never rests past the last column.
   if (++screen.column > screen.columns) {
     screen.column = 1;
@@ -66,14 +71,16 @@ void ClearModel(ScreenModel& screen) {
   screen.row = 1;
   screen.cleared = true;
   screen.clearedAttr = screen.attr;
-  // Scrolls before a clear no longer show.
+  // Scrolls and rows written before a clear no longer show.
   screen.scrolled = 0;
+  std::fill_n(screen.rowChanged, kMaxRows, false);
 }
 
 void ForgetChanges(ScreenModel& screen) {
   screen.cleared = false;
   screen.scrolled = 0;
   screen.bells = 0;
+  std::fill_n(screen.rowChanged, kMaxRows, false);
 }
 
 ScreenWindow WindowAroundCursor(const ScreenModel& screen, int columns, int rows, int top) {

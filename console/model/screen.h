@@ -43,18 +43,23 @@ struct ScreenModel {
   TextAttribute clearedAttr;
   int scrolled;
   int bells;
+  // The rows written since then (since the clear, when there was one); a scroll moves the marks
+  // up with the rows, and marks the row that comes in.
+  bool rowChanged[kMaxRows];
 };
 
-// Sets the size (clamped to the model's capacity), blanks every cell in `attr`, cursor home.
+// Sets the size (clamped to the model's capacity), blanks every cell in `attr`, cursor home;
+// every row counts as changed.
 void ResetScreen(ScreenModel& screen, int columns, int rows, TextAttribute attr);
 
 // Puts one byte on the screen: bell, backspace, CR, LF or a character at the cursor.
 void PutByte(ScreenModel& screen, uint8_t byte);
 
-// Fills every cell with a blank in the current attribute and puts the cursor at the top left.
+// Fills every cell with a blank in the current attribute and puts the cursor at the top left;
+// no row counts as changed since the clear.
 void ClearModel(ScreenModel& screen);
 
-// Clears the change marks (clear, scroll, bells) once a device has shown them.
+// Clears the change marks (clear, scroll, bells, rows) once a device has shown them.
 void ForgetChanges(ScreenModel& screen);
 
 // The part of the screen that a terminal or console of another size shows: `rows` by

@@ -19,7 +19,7 @@ namespace console {
 enum class OutputStyle {
   Drawn,  // a terminal: cells, colours and cursor by escape sequences
   Cells,  // a console that takes cells: the device puts the screen model on it itself
-  Plain,  // a pipe, a file or a terminal without cursor addressing: characters and LFs
+  Plain,  // a pipe, a file or a terminal without cursor addressing: characters and line ends
 };
 
 // What ReadInput found, besides a number of bytes.

@@ -11,12 +11,12 @@ struct CellsPart {
   bool held;  // operations ended since the screen was last shown
 };
 
-CellsPart c;
+CellsPart cellsPart;
 
 void Start(Device& device, ScreenModel& screen, const Charset&, const OutputCapabilities&) {
-  c.device = &device;
-  c.screen = &screen;
-  c.held = false;
+  cellsPart.device = &device;
+  cellsPart.screen = &screen;
+  cellsPart.held = false;
 }
 
 void Take(const uint8_t*, int) {}
@@ -27,25 +27,25 @@ void Clear() {}
 bool FollowResize() {
   int columns = 0;
   int rows = 0;
-  return c.device->ResizeSignalled(columns, rows);
+  return cellsPart.device->ResizeSignalled(columns, rows);
 }
 
 void Hold(bool) {
   FollowResize();
-  c.held = true;
-  c.device->NoteCursorAtLineStart(c.screen->column == 1);
+  cellsPart.held = true;
+  cellsPart.device->NoteCursorAtLineStart(cellsPart.screen->column == 1);
 }
 
 void DropShown(bool atLineStart) {
-  c.device->NoteCursorAtLineStart(atLineStart);
+  cellsPart.device->NoteCursorAtLineStart(atLineStart);
 }
 
 // The device has shown the clear, the scroll and the bells once it has the screen.
 bool Show() {
-  if (!c.held) return false;
-  c.held = false;
-  c.device->ShowCells(*c.screen);
-  ForgetChanges(*c.screen);
+  if (!cellsPart.held) return false;
+  cellsPart.held = false;
+  cellsPart.device->ShowCells(*cellsPart.screen);
+  ForgetChanges(*cellsPart.screen);
   return true;
 }
 

@@ -14,14 +14,14 @@ struct DrawnPart {
   TerminalView view;
 };
 
-DrawnPart d;
+DrawnPart drawnPart;
 
 void Start(Device& device, ScreenModel& screen, const Charset& charset,
            const OutputCapabilities& can) {
-  d.device = &device;
-  d.screen = &screen;
-  d.charset = &charset;
-  AssumeBlankView(d.view, screen, kStartAttribute, can);
+  drawnPart.device = &device;
+  drawnPart.screen = &screen;
+  drawnPart.charset = &charset;
+  AssumeBlankView(drawnPart.view, screen, kStartAttribute, can);
   StartHeldBytes(device);
 }
 
@@ -34,16 +34,16 @@ void Clear() {}
 bool FollowResize() {
   int columns = 0;
   int rows = 0;
-  if (!d.device->ResizeSignalled(columns, rows)) return false;
-  ForgetView(d.view, columns, rows);
+  if (!drawnPart.device->ResizeSignalled(columns, rows)) return false;
+  ForgetView(drawnPart.view, columns, rows);
   return true;
 }
 
 // The renderer clears the screen's change marks as it takes them.
 void Hold(bool) {
   FollowResize();
-  RenderChanges(*d.screen, d.view, *d.charset, OperationFrame());
-  HoldOperation(OperationFrame(), d.screen->column == 1);
+  RenderChanges(*drawnPart.screen, drawnPart.view, *drawnPart.charset, OperationFrame());
+  HoldOperation(OperationFrame(), drawnPart.screen->column == 1);
 }
 
 }  // namespace

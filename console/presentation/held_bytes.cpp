@@ -8,7 +8,7 @@ struct HeldBytes {
   int size;  // the bytes the device holds
 };
 
-HeldBytes h;
+HeldBytes heldByDevice;
 Frame operation;
 
 }  // namespace
@@ -18,30 +18,30 @@ Frame& OperationFrame() {
 }
 
 void StartHeldBytes(Device& device) {
-  h.device = &device;
-  h.size = 0;
+  heldByDevice.device = &device;
+  heldByDevice.size = 0;
   operation.size = 0;
 }
 
 void HoldOperation(Frame& bytes, bool atLineStart) {
   // A frame holds a whole screen's repainting: what is held goes first when both do not fit.
-  if (h.size + bytes.size > kFrameCapacity) ShowHeldBytes();
-  h.device->HoldBytes(bytes.bytes, bytes.size);
-  h.size += bytes.size;
+  if (heldByDevice.size + bytes.size > kFrameCapacity) ShowHeldBytes();
+  heldByDevice.device->HoldBytes(bytes.bytes, bytes.size);
+  heldByDevice.size += bytes.size;
   bytes.size = 0;
   // A way out that writes the held bytes knows whether a fresh line is owed after them.
-  h.device->NoteCursorAtLineStart(atLineStart);
+  heldByDevice.device->NoteCursorAtLineStart(atLineStart);
 }
 
 void DropShownOperation(bool atLineStart) {
   operation.size = 0;
-  h.device->NoteCursorAtLineStart(atLineStart);
+  heldByDevice.device->NoteCursorAtLineStart(atLineStart);
 }
 
 bool ShowHeldBytes() {
-  if (h.size == 0) return false;
-  h.size = 0;
-  h.device->WriteHeldBytes();
+  if (heldByDevice.size == 0) return false;
+  heldByDevice.size = 0;
+  heldByDevice.device->WriteHeldBytes();
   return true;
 }
 

@@ -13,12 +13,14 @@ struct PlainPart {
   Transcript transcript;
 };
 
-PlainPart p;
+PlainPart plainPart;
 
-void Start(Device& device, ScreenModel& screen, const Charset& charset, const OutputCapabilities&) {
-  p.screen = &screen;
-  p.charset = &charset;
-  p.transcript = Transcript{};
+void Start(Device& device, ScreenModel& screen, const Charset& charset,
+           const OutputCapabilities& capabilities) {
+  plainPart.screen = &screen;
+  plainPart.charset = &charset;
+  plainPart.transcript = Transcript{};
+  plainPart.transcript.crLf = capabilities.lineEndsCrLf;
   StartHeldBytes(device);
 }
 
@@ -27,18 +29,18 @@ void Start(Device& device, ScreenModel& screen, const Charset& charset, const Ou
 void HoldWhenFull() {
   Frame& frame = OperationFrame();
   if (frame.size > kFrameCapacity - 4 * kTranscriptLineCapacity)
-    HoldOperation(frame, TranscriptAtLineStart(p.transcript));
+    HoldOperation(frame, TranscriptAtLineStart(plainPart.transcript));
 }
 
 void Take(const uint8_t* bytes, int count) {
   for (int i = 0; i < count; ++i) {
-    PutTranscriptByte(p.transcript, bytes[i], *p.charset, OperationFrame());
+    PutTranscriptByte(plainPart.transcript, bytes[i], *plainPart.charset, OperationFrame());
     HoldWhenFull();
   }
 }
 
 void Clear() {
-  ClearTranscript(p.transcript, *p.charset, OperationFrame());
+  ClearTranscript(plainPart.transcript, *plainPart.charset, OperationFrame());
   HoldWhenFull();
 }
 
@@ -50,9 +52,9 @@ bool FollowResize() {
 // What stands left of the last character can no longer change, save by the line editor. The
 // transcript follows the bytes, not the screen's marks, which are cleared all the same.
 void Hold(bool lineOpen) {
-  if (!lineOpen) PassOnTranscript(p.transcript, *p.charset, OperationFrame());
-  ForgetChanges(*p.screen);
-  HoldOperation(OperationFrame(), TranscriptAtLineStart(p.transcript));
+  if (!lineOpen) PassOnTranscript(plainPart.transcript, *plainPart.charset, OperationFrame());
+  ForgetChanges(*plainPart.screen);
+  HoldOperation(OperationFrame(), TranscriptAtLineStart(plainPart.transcript));
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 #include <cerrno>
 #include <initializer_list>
 
-#include "console/platform/posix/descriptors.h"
+#include "console/platform/posix/linux.h"
+#include "console/platform/posix/waiting_write.h"
 #include "console/platform/posix/way_out.h"
 
 namespace console {
@@ -16,7 +17,8 @@ namespace {
 // How long giving the terminal back for a stop waits for a terminal that does not read.
 constexpr long long kStopGiveBackMs = 1000;
 
-// Lets `sig` take its default course now, from inside its own handler.
+// Lets `sig` take its default course now, from inside its own handler; returns only where the
+// system dropped it.
 void RaiseWithDefault(int sig) {
   signal(sig, SIG_DFL);
   sigset_t only;
@@ -33,12 +35,15 @@ void OnResize(int) {
 }
 
 // A signal that ends the process: the screen's held bytes and the terminal given back, then
-// the signal takes its course.
+// the signal takes its course. The first process of a PID namespace (a container started
+// without an init of its own) is not given the default action of a signal it sends itself:
+// the signal comes back, and the process ends itself with the status the signal would give.
 void OnFatal(int sig) {
   NoteInterruption();
   SendHeldOutput();
   GiveBackForGood();
   RaiseWithDefault(sig);
+  _exit(128 + sig);
 }
 
 // Whether the program's process group owns its terminal: always, without one, and on a
@@ -81,8 +86,12 @@ bool EndsProcessByDefault(int sig) {
 }
 
 // What each signal the program takes did before, to be put back on the way out.
-struct sigaction previousActions[NSIG];
-bool taken[NSIG];
+struct ActionsBefore {
+  struct sigaction action[NSIG];
+  bool taken[NSIG];  // the program took the signal, and `action` is what it did before
+};
+
+ActionsBefore actionsBefore;
 
 // `flags` without SA_RESTART lets the signal cut short a call that blocks.
 void Handle(int sig, void (*handler)(int), int flags, const sigset_t& mask) {
@@ -90,7 +99,7 @@ void Handle(int sig, void (*handler)(int), int flags, const sigset_t& mask) {
   action.sa_handler = handler;
   action.sa_flags = flags;
   action.sa_mask = mask;
-  taken[sig] = sigaction(sig, &action, &previousActions[sig]) == 0;
+  actionsBefore.taken[sig] = sigaction(sig, &action, &actionsBefore.action[sig]) == 0;
 }
 
 // Takes each of the ending signals in one call, which also tells what it did before: a system
@@ -103,13 +112,14 @@ void TakeEndingSignals() {
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &before);
   const sigset_t ending = tty.endingSignals;
-  for (int sig = 1; sig <= SIGRTMAX; ++sig) {
+  for (int sig = 1; sig <= HighestSignal(); ++sig) {
     if (sigismember(&ending, sig) != 1) continue;
     Handle(sig, OnFatal, 0, ending);
-    const bool ignored = taken[sig] && previousActions[sig].sa_handler == SIG_IGN;
-    if (taken[sig] && !ignored) continue;
-    if (ignored) sigaction(sig, &previousActions[sig], nullptr);
-    taken[sig] = false;
+    const bool ignored =
+        actionsBefore.taken[sig] && actionsBefore.action[sig].sa_handler == SIG_IGN;
+    if (actionsBefore.taken[sig] && !ignored) continue;
+    if (ignored) sigaction(sig, &actionsBefore.action[sig], nullptr);
+    actionsBefore.taken[sig] = false;
     sigdelset(&tty.endingSignals, sig);
   }
   sigprocmask(SIG_SETMASK, &before, nullptr);
@@ -128,7 +138,8 @@ void EndAsHangUp() {
 
 void PutBackSignals() {
   for (int sig = 1; sig < NSIG; ++sig)
-    if (taken[sig] && sig != SIGPIPE) sigaction(sig, &previousActions[sig], nullptr);
+    if (actionsBefore.taken[sig] && sig != SIGPIPE)
+      sigaction(sig, &actionsBefore.action[sig], nullptr);
 }
 
 void InstallSignals() {
@@ -148,7 +159,7 @@ void InstallSignals() {
   // Every other signal that would end the process gives the terminal back first, one at a
   // time; one that the process was started with ignored (nohup) stays ignored.
   sigemptyset(&tty.endingSignals);
-  for (int sig = 1; sig <= SIGRTMAX; ++sig)
+  for (int sig = 1; sig <= HighestSignal(); ++sig)
     if (sig != SIGINT && sig != SIGPIPE && sig != SIGXFSZ && sig != SIGKILL &&
         EndsProcessByDefault(sig))
       sigaddset(&tty.endingSignals, sig);

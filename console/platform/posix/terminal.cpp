@@ -11,7 +11,8 @@
 // database (terminfo.h). All is given back at every way out.
 //
 // The terminal is written through a description of the program's own, non-blocking, so that
-// every wait for room is a poll that the break and the signals reach (descriptors.h).
+// every wait for room is a poll that the break and the signals reach (waiting_write.h), and
+// that reads the keys typed meanwhile (keys_ahead.h).
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -24,9 +25,11 @@
 #include "console/model/keys.h"
 #include "console/model/screen.h"
 #include "console/platform/device.h"
-#include "console/platform/posix/descriptors.h"
+#include "console/platform/posix/console_terminal.h"
 #include "console/platform/posix/encoding.h"
+#include "console/platform/posix/keys_ahead.h"
 #include "console/platform/posix/modes.h"
+#include "console/platform/posix/own_descriptors.h"
 #include "console/platform/posix/signals.h"
 #include "console/platform/posix/terminfo.h"
 #include "console/platform/posix/way_out.h"
@@ -34,6 +37,20 @@
 namespace console {
 
 namespace {
+
+// The device's own state, which no signal handler touches: where the keys come from and how
+// far they have been read.
+struct KeyInput {
+  int inputFd = STDIN_FILENO;
+  bool inputIsTerminal = false;  // a read of nothing there is a hang-up, not an end of input
+  bool readNothingLast = false;  // the last read from that terminal gave nothing
+  bool inputEnded = false;
+  bool breakIsKey = false;  // no signal characters: Ctrl-\ comes in as a byte
+  bool editsLines = false;  // the terminal's own line discipline may read typed lines
+  int shownAhead = 0;       // of the keys waiting, those the terminal echoed as they came
+};
+
+KeyInput keyInput;
 
 // The size of the terminal on `fd`, or the usual one where it tells none.
 void ScreenSize(int fd, int& columns, int& rows) {
@@ -49,18 +66,18 @@ void ScreenSize(int fd, int& columns, int& rows) {
 // Whether the bytes hold the break key, where it comes as a key; the keys before it are gone
 // with it, as they are where the terminal signals it.
 bool BreakKeyTyped(const uint8_t* bytes, ssize_t count) {
-  return tty.breakIsKey && count > 0 && HoldsBreakKey(bytes, static_cast<int>(count));
+  return keyInput.breakIsKey && count > 0 && HoldsBreakKey(bytes, static_cast<int>(count));
 }
 
 // The bytes typed and not yet read by the console, those a wait read ahead among them.
 int KeysWaiting() {
   int waiting = 0;
-  return (ioctl(tty.inputFd, FIONREAD, &waiting) == 0 ? waiting : 0) + KeysReadAhead();
+  return (ioctl(keyInput.inputFd, FIONREAD, &waiting) == 0 ? waiting : 0) + KeysReadAhead();
 }
 
 // `count` keys handed to the console: of those the terminal echoed, these are no longer ahead.
 int KeysTaken(int count) {
-  tty.shownAhead = count < tty.shownAhead ? tty.shownAhead - count : 0;
+  keyInput.shownAhead = count < keyInput.shownAhead ? keyInput.shownAhead - count : 0;
   return count;
 }
 
@@ -84,26 +101,26 @@ int NothingRead(ssize_t n, uint8_t* buffer) {
   // discipline gives nothing without having gone, for a NUL left last in what was typed
   // ahead when it took over editing the line: that NUL is a key. It gives nothing once for
   // each such NUL, and then waits for more, never twice in a row.
-  if (tty.inputIsTerminal) {
-    if (n < 0 || tty.readNothingLast || HungUp(tty.inputFd)) EndAsHangUp();
-    tty.readNothingLast = true;
+  if (keyInput.inputIsTerminal) {
+    if (n < 0 || keyInput.readNothingLast || HungUp(keyInput.inputFd)) EndAsHangUp();
+    keyInput.readNothingLast = true;
     buffer[0] = 0;
     return 1;
   }
   // The end of a pipe or a file.
-  tty.inputEnded = true;
+  keyInput.inputEnded = true;
   return kEndOfInput;
 }
 
 struct PosixDevice final : Device {
   int ReadInput(uint8_t* buffer, int capacity, int timeoutMs) override {
-    if (tty.inputEnded) return kEndOfInput;
+    if (keyInput.inputEnded) return kEndOfInput;
     TakeBreakFromKeysReadAhead();
     // A signal whose wake-up an earlier wait took is still the console's to look at.
     if (tty.breakPending != 0 || tty.resizePending != 0) return kInterrupted;
     // Keys that a wait for room read ahead come first.
     if (int ahead = TakeKeysReadAhead(buffer, capacity); ahead > 0) return KeysTaken(ahead);
-    pollfd fds[2] = {{tty.inputFd, POLLIN, 0}, {WakeUpDescriptor(), POLLIN, 0}};
+    pollfd fds[2] = {{keyInput.inputFd, POLLIN, 0}, {WakeUpDescriptor(), POLLIN, 0}};
     int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, timeoutMs);
     if (ready < 0) return kInterrupted;
     if (ready == 0) return kTimedOut;
@@ -111,12 +128,12 @@ struct PosixDevice final : Device {
       TakeWakeUps();
       return kInterrupted;
     }
-    ssize_t n = read(tty.inputFd, buffer, static_cast<size_t>(capacity));
+    ssize_t n = read(keyInput.inputFd, buffer, static_cast<size_t>(capacity));
     if (BreakKeyTyped(buffer, n)) {
       OnBreak(0);
       return kInterrupted;
     }
-    if (n > 0) tty.readNothingLast = false;
+    if (n > 0) keyInput.readNothingLast = false;
     int count = n > 0 ? static_cast<int>(n) : NothingRead(n, buffer);
     return count > 0 ? KeysTaken(count) : count;
   }
@@ -131,7 +148,7 @@ struct PosixDevice final : Device {
   }
 
   void DiscardInput() override {
-    if (isatty(tty.inputFd)) tcflush(tty.inputFd, TCIFLUSH);
+    if (isatty(keyInput.inputFd)) tcflush(keyInput.inputFd, TCIFLUSH);
     DropKeysReadAhead();
   }
 
@@ -152,16 +169,16 @@ struct PosixDevice final : Device {
   void NoteCursorAtLineStart(bool atLineStart) override { tty.freshLineOwed = atLineStart ? 0 : 1; }
 
   bool LetTerminalEditLines(bool on) override {
-    if (!tty.editsLines) return false;
+    if (!keyInput.editsLines) return false;
     // Keys typed while the terminal did not echo them: the console edits their line itself.
-    if (on && KeysWaiting() > tty.shownAhead) return false;
+    if (on && KeysWaiting() > keyInput.shownAhead) return false;
     tty.lineEditing = on ? 1 : 0;
     if (tty.active != 0) tcsetattr(tty.modesFd, TCSANOW, on ? &tty.line : &tty.raw);
     // The terminal's echo of what is typed may leave its cursor anywhere, until the console
     // notes where it stands again.
     if (on) tty.freshLineOwed = 1;
     // What is typed ahead now the terminal has shown.
-    if (!on) tty.shownAhead = KeysWaiting();
+    if (!on) keyInput.shownAhead = KeysWaiting();
     return on;
   }
 
@@ -203,19 +220,19 @@ TerminalFacts OpenTerminal() {
     // break flushes what the terminal holds, so keys that poll announced may be gone by the
     // time they are read.
     int own = AboveStandardStreams(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
-    tty.breakIsKey = own < 0;
+    keyInput.breakIsKey = own < 0;
     if (own < 0) own = OpenOwnDescription(STDIN_FILENO, O_RDWR);
     if (own >= 0) {
-      tty.inputFd = tty.outputFd = own;
+      keyInput.inputFd = tty.outputFd = own;
     } else {
       OutputTo(STDOUT_FILENO);
     }
-    if (tty.breakIsKey) NoteBreakKeyInput(tty.inputFd);
+    NoteKeyInput(keyInput.inputFd, keyInput.breakIsKey);
     tty.drawn = true;
-    tty.inputIsTerminal = true;
-    tty.modesFd = tty.inputFd;
-    tty.rawMode = tcgetattr(tty.inputFd, &tty.saved) == 0;
-    tty.raw = RawModes(tty.saved, !tty.breakIsKey);
+    keyInput.inputIsTerminal = true;
+    tty.modesFd = keyInput.inputFd;
+    tty.rawMode = tcgetattr(keyInput.inputFd, &tty.saved) == 0;
+    tty.raw = RawModes(tty.saved, !keyInput.breakIsKey);
     NoteConsoleTerminal(tty.outputFd);
   } else {
     tty.drawn = isatty(STDOUT_FILENO) != 0;
@@ -240,14 +257,14 @@ TerminalFacts OpenTerminal() {
   if (tty.drawn && !tty.can->cursorAddress) {
     tty.drawn = false;
     tty.raw = WithOwnOutputProcessing(tty.raw, tty.saved);
-    tty.editsLines = tty.rawMode && tty.modesFd == tty.inputFd;
+    keyInput.editsLines = tty.rawMode && tty.modesFd == keyInput.inputFd;
     tty.line = LineModes(tty.saved, tty.raw);
   }
   InstallSignals();
   std::atexit(GiveBackForGood);
   TakeOver();
   // Keys typed before the start were echoed by the terminal's line mode of then.
-  if (tty.editsLines) tty.shownAhead = KeysWaiting();
+  if (keyInput.editsLines) keyInput.shownAhead = KeysWaiting();
   return {&device,
           tty.drawn ? OutputStyle::Drawn : OutputStyle::Plain,
           columns,

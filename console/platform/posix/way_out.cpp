@@ -1,7 +1,8 @@
-// The way out: giving the terminal back and taking it over again, and the writes that go with
-// them. All of it runs inside signal handlers as well as outside them, so all of it is
-// async-signal-safe (holding screen bytes, which only the device does, is the one exception),
-// and it touches only the plain values of `tty` and the held bytes.
+// What runs inside the signal handlers: the wake-up, the note of a break or an ending signal,
+// giving the terminal back and taking it over again, and the writes that go with them. All of
+// it runs outside the handlers as well, so all of it is async-signal-safe (holding screen
+// bytes, which only the device does, is the one exception), and of the program's state it
+// touches only `tty`.
 //
 // Once a break or an ending signal has come, the way out waits about a second at most, counted
 // from the first of them. A terminal without room then has its output let go (a stop by XOFF
@@ -20,14 +21,18 @@
 #include <cerrno>
 #include <cstring>
 
-#include "console/platform/posix/descriptors.h"
+#include "console/platform/posix/linux.h"
+#include "console/platform/posix/own_descriptors.h"
+#include "console/platform/posix/waiting_write.h"
 
 namespace console {
 
 PosixTerminal tty;
-char heldBytes[kOwedRoom + kFrameCapacity];
 
 namespace {
+
+// How long the way out waits for a terminal that does not read.
+constexpr long long kWayOutMs = 1000;
 
 // The end of the way out's second that is kept for the restore: the screen's bytes may wait
 // for room until then.
@@ -74,17 +79,10 @@ void PutOwedAutowrapOff() {
   auto n = static_cast<int>(strlen(tty.can->autowrapOff));
   int begin = tty.heldBegin;
   if (begin < n) return;
-  memcpy(heldBytes + begin - n, tty.can->autowrapOff, static_cast<size_t>(n));
-  std::atomic_signal_fence(std::memory_order_release);
-  tty.heldBegin = begin - n;
+  memcpy(tty.heldBytes + begin - n, tty.can->autowrapOff, static_cast<size_t>(n));
+  Publish(tty.heldBegin, begin - n);
   tty.autowrapOffOwed = 0;
 }
-
-// The rest of a character that the screen's bytes were given up in, where a write had sent
-// only its first bytes: the restore finishes it before its own bytes, which the terminal's
-// decoder would else take into the character.
-char cutRest[3];
-volatile sig_atomic_t cutRestSize = 0;
 
 // Notes the rest of the character that the screen's bytes are given up in after the first
 // `sent` of `count`: in UTF-8, the continuation bytes that follow (a character never starts
@@ -94,10 +92,10 @@ void NoteCutCharacter(const char* bytes, size_t sent, size_t count) {
   auto continues = [&](size_t at) {
     return (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80;
   };
-  while (tty.utf8 && n < sizeof cutRest && sent + n < count && continues(sent + n)) ++n;
+  while (tty.utf8 && n < sizeof tty.cutRest && sent + n < count && continues(sent + n)) ++n;
   if (n == 0) return;
-  memcpy(cutRest, bytes + sent, n);
-  cutRestSize = static_cast<sig_atomic_t>(n);
+  memcpy(tty.cutRest, bytes + sent, n);
+  Publish(tty.cutRestSize, static_cast<sig_atomic_t>(n));
 }
 
 // Appends `text` to the restore's bytes.
@@ -107,12 +105,50 @@ size_t Append(char* bytes, size_t size, const char* text) {
   return size + n;
 }
 
-// The bytes that give the terminal back, put together once for each giving back, so that an
-// ending signal that comes while they are being written writes the same again.
-char restore[64];
-volatile sig_atomic_t restoreSize = 0;
-
 }  // namespace
+
+void OpenWakeUp() {
+  int fds[2];
+  if (!OpenNonBlockingPipe(fds)) return;
+  tty.wakeRead = AboveStandardStreams(fds[0]);
+  tty.wakeWrite = AboveStandardStreams(fds[1]);
+}
+
+void WakeUp() {
+  int savedErrno = errno;
+  char b = 1;
+  if (tty.wakeWrite >= 0) (void)!write(tty.wakeWrite, &b, 1);
+  errno = savedErrno;
+}
+
+int WakeUpDescriptor() {
+  return tty.wakeRead;
+}
+
+void TakeWakeUps() {
+  int savedErrno = errno;
+  char scratch[64];
+  while (tty.wakeRead >= 0 && read(tty.wakeRead, scratch, sizeof scratch) > 0) {
+  }
+  errno = savedErrno;
+}
+
+// The deadline is set before the flag that announces it; a handler that comes in between
+// and finds it set leaves it as it is.
+void NoteInterruption() {
+  long long none = 0;
+  tty.wayOutDeadline.compare_exchange_strong(none, NowMs() + kWayOutMs);
+  Publish(tty.interrupted, 1);
+  WakeUp();
+}
+
+bool Interrupted() {
+  return tty.interrupted != 0;
+}
+
+long long WayOutDeadline() {
+  return tty.wayOutDeadline.load();
+}
 
 bool Send(const char* bytes, size_t count, Share share, volatile int* progress) {
   // Followed bytes are written with the ending signals held, so that a handler never comes
@@ -143,26 +179,27 @@ void GiveBack(long long stopBy) {
   if (tty.active != 0) {
     // Whether it is stalled is known before the restore is put together.
     bool stalled = stopBy == 0 && Interrupted() && Stalled();
-    auto size = static_cast<size_t>(cutRestSize);
-    memcpy(restore, cutRest, size);
-    cutRestSize = 0;
+    auto size = static_cast<size_t>(tty.cutRestSize);
+    memcpy(tty.restore, tty.cutRest, size);
+    tty.cutRestSize = 0;
     if (tty.drawn) {
-      size = Append(restore, size, tty.can->attributesOff);
-      size = Append(restore, size, tty.can->autowrapOn);
+      size = Append(tty.restore, size, tty.can->attributesOff);
+      size = Append(tty.restore, size, tty.can->autowrapOn);
     }
-    if (tty.freshLineOwed != 0 || stalled) size = Append(restore, size, tty.drawn ? "\r\n" : "\n");
-    restoreSize = static_cast<sig_atomic_t>(size);
-    tty.givingBack = 1;
+    if (tty.freshLineOwed != 0 || stalled)
+      size = Append(tty.restore, size, tty.drawn ? "\r\n" : "\n");
+    Publish(tty.restoreSize, static_cast<sig_atomic_t>(size));
+    Publish(tty.givingBack, 1);
     tty.active = 0;
     tty.freshLineOwed = 0;
   } else if (tty.givingBack == 0) {
     return;
   }
-  auto size = static_cast<size_t>(restoreSize);
+  auto size = static_cast<size_t>(tty.restoreSize);
   if (stopBy != 0)
-    WriteWaiting(tty.outputFd, restore, size, stopBy);
+    WriteWaiting(tty.outputFd, tty.restore, size, stopBy);
   else
-    Send(restore, size, Share::Restore);
+    Send(tty.restore, size, Share::Restore);
   if (tty.rawMode) tcsetattr(tty.modesFd, TCSANOW, &tty.saved);
   if (tty.sharedFlags >= 0) fcntl(tty.outputFd, F_SETFL, tty.sharedFlags);
   tty.givingBack = 0;
@@ -187,21 +224,18 @@ void TakeOver() {
 
 void HoldScreenBytes(const char* bytes, int count) {
   int end = tty.heldEnd;
-  memcpy(heldBytes + end, bytes, static_cast<size_t>(count));
-  // The bytes are in place before the end counts them.
-  std::atomic_signal_fence(std::memory_order_release);
-  tty.heldEnd = end + count;
+  memcpy(tty.heldBytes + end, bytes, static_cast<size_t>(count));
+  Publish(tty.heldEnd, end + count);
 }
 
 bool SendHeldScreenBytes() {
   PutOwedAutowrapOff();
   int begin = tty.heldBegin;
-  bool sent = Send(heldBytes + begin, static_cast<size_t>(tty.heldEnd - begin), Share::Screen,
+  bool sent = Send(tty.heldBytes + begin, static_cast<size_t>(tty.heldEnd - begin), Share::Screen,
                    &tty.heldBegin);
   // Emptied from the end: a handler that comes in between finds nothing left to write.
   tty.heldEnd = kOwedRoom;
-  std::atomic_signal_fence(std::memory_order_release);
-  tty.heldBegin = kOwedRoom;
+  Publish(tty.heldBegin, kOwedRoom);
   return sent;
 }
 
@@ -209,7 +243,7 @@ void SendHeldOutput() {
   if (tty.active == 0 || tty.heldBegin >= tty.heldEnd) return;
   PutOwedAutowrapOff();
   int begin = tty.heldBegin;
-  Send(heldBytes + begin, static_cast<size_t>(tty.heldEnd - begin), Share::Screen);
+  Send(tty.heldBytes + begin, static_cast<size_t>(tty.heldEnd - begin), Share::Screen);
 }
 
 }  // namespace console

@@ -1,12 +1,16 @@
-// The terminal as the program holds it, and the way out: what gives the terminal back, takes it
-// over again, and writes to it from inside a signal handler. Everything declared here is
-// async-signal-safe, but where a contract says otherwise.
+// What the signal handlers share with the rest of the device, and the way out: what gives the
+// terminal back, takes it over again, wakes the waits and writes to the terminal from inside a
+// signal handler. Everything declared here is async-signal-safe, but where a contract says
+// otherwise.
 #pragma once
 
 #include <signal.h>
 #include <stddef.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <type_traits>
 
 #include "console/model/capabilities.h"
 #include "console/model/frame.h"
@@ -16,24 +20,24 @@ namespace console {
 // Room before the held bytes for the autowrap off that taking the terminal over owes them.
 inline constexpr int kOwedRoom = 64;
 
-// Everything the signal handlers touch: plain values set before any handler is installed.
+// Everything the signal handlers touch, and nothing else. The plain values are set before any
+// handler is installed. A value that a handler or the device changes later is published
+// after what it stands for: the bytes, then a release fence, then the flag or count that
+// announces them (Publish); a reader looks at the flag or count first.
 struct PosixTerminal {
-  int inputFd = STDIN_FILENO;
   int outputFd = STDOUT_FILENO;
   int modesFd = STDIN_FILENO;  // the terminal whose modes the program changes
   // The status flags of a terminal description shared with other processes, which is
   // non-blocking only while the program holds it; -1 when the description is the program's.
   int sharedFlags = -1;
   bool drawn = false;
-  bool inputIsTerminal = false;  // a read of nothing there is a hang-up, not an end of input
-  bool readNothingLast = false;  // the last read from that terminal gave nothing
-  bool rawMode = false;          // termios changed, `saved` to be put back
-  bool breakIsKey = false;       // no signal characters: Ctrl-\ comes in as a byte
-  bool editsLines = false;       // the terminal's own line discipline may read typed lines
-  int shownAhead = 0;            // of the keys waiting, those the terminal echoed as they came
+  bool rawMode = false;  // termios changed, `saved` to be put back
+  bool utf8 = false;     // the terminal's encoding is UTF-8, whose characters span bytes
+  const OutputCapabilities* can = &kEcma48Terminal;
   termios saved{};
   termios raw{};
   termios line{};                              // the modes while the terminal edits a line
+  sigset_t endingSignals{};                    // the signals that end the process through OnFatal
   volatile sig_atomic_t lineEditing = 0;       // the terminal edits the line being typed
   volatile sig_atomic_t active = 0;            // taken over and not yet given back
   volatile sig_atomic_t givingBack = 0;        // being given back, not yet done
@@ -44,22 +48,72 @@ struct PosixTerminal {
   volatile sig_atomic_t autowrapOffOwed = 0;  // taken over: autowrap goes off before the screen
   volatile sig_atomic_t outputLetGo = 0;      // the way out has let the terminal's output go
   volatile sig_atomic_t stalled = 0;          // on the way out: no room, the restore goes first
-  sigset_t endingSignals{};                   // the signals that end the process through OnFatal
-  // The screen's bytes held and not yet written: heldBytes[heldBegin, heldEnd). A write of
-  // them moves heldBegin on as they go out, so that a signal that ends the process meanwhile
-  // writes only the rest.
+  // A break or an ending signal has come; the way out's waits end by `wayOutDeadline`, about a
+  // second after the first of them (0 before), which the first to come sets, whichever
+  // handler it runs in.
+  volatile sig_atomic_t interrupted = 0;
+  std::atomic<long long> wayOutDeadline{0};
+  // The self-pipe that a signal writes to, so that a wait sees it even when the signal came
+  // just before the wait began; -1 where none could be opened.
+  int wakeRead = -1;
+  int wakeWrite = -1;
+  // The screen's bytes held and not yet written: heldBytes[heldBegin, heldEnd), after room for
+  // what a take-over owes them. A write of them moves heldBegin on as they go out, so that a
+  // signal that ends the process meanwhile writes only the rest.
   volatile int heldBegin = kOwedRoom;
   volatile int heldEnd = kOwedRoom;
-  bool inputEnded = false;
-  bool utf8 = false;  // the terminal's encoding is UTF-8, whose characters span bytes
-  const OutputCapabilities* can = &kEcma48Terminal;
+  char heldBytes[kOwedRoom + kFrameCapacity];
+  // The rest of a character that the screen's bytes were given up in, where a write had sent
+  // only its first bytes: the restore finishes it before its own bytes, which the terminal's
+  // decoder would else take into the character.
+  char cutRest[3];
+  volatile sig_atomic_t cutRestSize = 0;
+  // The bytes that give the terminal back, put together once for each giving back, so that an
+  // ending signal that comes while they are being written writes the same again.
+  char restore[64];
+  volatile sig_atomic_t restoreSize = 0;
 };
+static_assert(std::atomic<long long>::is_always_lock_free, "written by signal handlers");
 
-// The program's terminal, or its standard streams where there is none.
+// The program's terminal, or its standard streams where there is none, as the handlers see it.
 extern PosixTerminal tty;
 
-// The held screen bytes, after room for what is owed before them.
-extern char heldBytes[kOwedRoom + kFrameCapacity];
+// Sets `flag` to `value` once everything written before it is in place, for a handler that
+// comes at any moment, or for the device once a handler has run.
+template <typename Flag>
+void Publish(volatile Flag& flag, std::type_identity_t<Flag> value) {
+  std::atomic_signal_fence(std::memory_order_release);
+  flag = value;
+}
+
+// --- Waking the waits
+
+// Opens the pipe through which a signal wakes whatever wait is under way. Once, at start.
+void OpenWakeUp();
+
+// Wakes the wait under way, or the next one if none is.
+void WakeUp();
+
+// The descriptor that a wait watches beside its own, readable once a signal has come; -1
+// when none could be opened.
+int WakeUpDescriptor();
+
+// Empties the wake-up pipe. A wait that takes its wake-ups looks at the flags the signals set
+// before it waits again, so that no signal goes unseen.
+void TakeWakeUps();
+
+// --- The way out
+
+// A break or an ending signal has come. From now on the way out is under way, and its waits
+// end about a second after the first such signal, whatever comes later.
+void NoteInterruption();
+
+// Whether a break or an ending signal has come.
+bool Interrupted();
+
+// The monotonic time in milliseconds by which the way out stops waiting for room; 0 before
+// a break or an ending signal has come.
+long long WayOutDeadline();
 
 // Which bytes a write on the way out carries: the screen's give way to the restore.
 enum class Share { Screen, Restore };

@@ -7,7 +7,8 @@
 // procedures. The break is the byte Ctrl-\ (the page sends it for Ctrl-Break too), as the
 // kernel takes it on a terminal: the keys typed before it are dropped, and the program is
 // told through BreakSignalled. The file system's files are the page's too, and a close waits
-// in the same way while the page keeps the file in the browser's storage.
+// in the same way while the page keeps the file in the browser's storage; the break typed
+// meanwhile cuts that wait short, as it does a terminal's waiting call.
 #include <emscripten.h>
 
 #include <cstring>
@@ -59,11 +60,13 @@ EM_JS(void, AppendToPageFileJs, (int number, const uint8_t* bytes, int count),
       { Module.page.appendToFile(number, HEAPU8.slice(bytes, bytes + count)); });
 
 // page.closeFile(number): a promise, kept once the page has tried to keep the closed file in
-// the browser's storage, of whether the file was open.
+// the browser's storage, of 'closed', 'not open', or 'break' (the break typed meanwhile); 1, 0
+// and 2 here.
 EM_JS(int, ClosePageFileJs, (int number), {
   return Asyncify.handleSleep(function(wakeUp) {
-    Module.page.closeFile(number).then(
-        function(wasOpen) { ResumeAfterPage(wakeUp, wasOpen ? 1 : 0); });
+    Module.page.closeFile(number).then(function(answer) {
+      ResumeAfterPage(wakeUp, answer == 'closed' ? 1 : answer == 'break' ? 2 : 0);
+    });
   });
 });
 
@@ -87,7 +90,7 @@ struct PageTerminal {
   bool freshLineOwed = false;
 };
 
-PageTerminal t;
+PageTerminal pageTerminalState;
 Frame held;  // the screen's bytes until the program waits
 
 void WritePageText(const char* text) {
@@ -101,7 +104,7 @@ struct PageDevice final : Device {
     int n = ReadPageKeys(buffer, capacity, timeoutMs);
     FollowReaderMode();
     if (!HoldsBreakKey(buffer, n)) return n;
-    t.breakPending = true;
+    pageTerminalState.breakPending = true;
     return kInterrupted;
   }
 
@@ -118,24 +121,26 @@ struct PageDevice final : Device {
   void DiscardInput() override { DropPageKeys(); }
 
   bool BreakSignalled() override {
-    if (!t.breakPending) return false;
-    t.breakPending = false;
+    if (!pageTerminalState.breakPending) return false;
+    pageTerminalState.breakPending = false;
     return true;
   }
 
   // The page's terminal keeps its 80 by 25 cells and scales its font instead.
   bool ResizeSignalled(int&, int&) override { return false; }
 
-  void NoteCursorAtLineStart(bool atLineStart) override { t.freshLineOwed = !atLineStart; }
+  void NoteCursorAtLineStart(bool atLineStart) override {
+    pageTerminalState.freshLineOwed = !atLineStart;
+  }
 
   // Colours, autowrap, and a fresh line when owed, so that what follows starts in column 1.
   void Release() override {
-    if (!t.active) return;
-    t.active = false;
+    if (!pageTerminalState.active) return;
+    pageTerminalState.active = false;
     WritePageText(pageTerminal.attributesOff);
     WritePageText(pageTerminal.autowrapOn);
-    if (t.freshLineOwed) WritePageText("\r\n");
-    t.freshLineOwed = false;
+    if (pageTerminalState.freshLineOwed) WritePageText("\r\n");
+    pageTerminalState.freshLineOwed = false;
   }
 };
 
@@ -159,14 +164,17 @@ void AppendToPageFile(int number, const uint8_t* bytes, int count) {
   AppendToPageFileJs(number, bytes, count);
 }
 
-bool ClosePageFile(int number) {
-  return ClosePageFileJs(number) != 0;
+FileError ClosePageFile(int number) {
+  constexpr int kClosed = 1, kBroken = 2;
+  int answer = ClosePageFileJs(number);
+  if (answer == kClosed) return 0;
+  return answer == kBroken ? kCallInterrupted : FileError{kInvalidHandle};
 }
 
 TerminalFacts OpenTerminal() {
   FollowReaderMode();
   WritePageText(pageTerminal.autowrapOff);
-  t.active = true;
+  pageTerminalState.active = true;
   return {.device = &device,
           .style = OutputStyle::Drawn,
           .columns = kDefaultColumns,

@@ -25,13 +25,13 @@ struct ConsoleCells {
   COORD cursor{-1, -1};
 };
 
-ConsoleCells g;
+ConsoleCells consoleCells;
 CellView view;
 CHAR_INFO cells[kMaxRows * kMaxColumns];
 
 // Puts the part of rows `span` of the view that the window shows on the console in one call.
 void WriteRows(RowSpan span) {
-  const ScreenWindow& shown = g.shown;
+  const ScreenWindow& shown = consoleCells.shown;
   int first = std::max(span.first, shown.top);
   int last = std::min(span.last, shown.top + shown.rows - 1);
   if (span.first == 0 || first > last) return;
@@ -45,31 +45,35 @@ void WriteRows(RowSpan span) {
     }
   }
   COORD size{static_cast<SHORT>(shown.columns), static_cast<SHORT>(count)};
-  SMALL_RECT region{g.origin.X, static_cast<SHORT>(g.origin.Y + first - shown.top),
-                    static_cast<SHORT>(g.origin.X + shown.columns - 1),
-                    static_cast<SHORT>(g.origin.Y + last - shown.top)};
-  g.api->WriteCells(g.output, cells, size, region);
+  SMALL_RECT region{consoleCells.origin.X,
+                    static_cast<SHORT>(consoleCells.origin.Y + first - shown.top),
+                    static_cast<SHORT>(consoleCells.origin.X + shown.columns - 1),
+                    static_cast<SHORT>(consoleCells.origin.Y + last - shown.top)};
+  consoleCells.api->WriteCells(consoleCells.output, cells, size, region);
 }
 
 // Places the window on `screen` around its cursor; a window that moves is drawn anew whole.
 void PlaceWindow(const ScreenModel& screen) {
-  ScreenWindow placed = WindowAroundCursor(screen, g.columns, g.rows, g.shown.top);
-  if (placed.top != g.shown.top || placed.left != g.shown.left || placed.rows != g.shown.rows ||
-      placed.columns != g.shown.columns)
+  ScreenWindow placed =
+      WindowAroundCursor(screen, consoleCells.columns, consoleCells.rows, consoleCells.shown.top);
+  if (placed.top != consoleCells.shown.top || placed.left != consoleCells.shown.left ||
+      placed.rows != consoleCells.shown.rows || placed.columns != consoleCells.shown.columns)
     ForgetCells(view);
-  g.shown = placed;
+  consoleCells.shown = placed;
 }
 
 // Whether the shown screen has cells to blink now; they stay steady where Windows shows no
 // animations.
 bool Blinking() {
-  return g.screen != nullptr && HoldsBlinkingCells(*g.screen) && g.api->AnimationWanted();
+  return consoleCells.screen != nullptr && HoldsBlinkingCells(*consoleCells.screen) &&
+         consoleCells.api->AnimationWanted();
 }
 
 }  // namespace
 
 void StartCells(ConsoleApi& api, HANDLE output, COORD origin, int columns, int rows) {
-  g = ConsoleCells{&api, output, origin, columns, rows, ScreenWindow{1, 1, rows, columns}};
+  consoleCells =
+      ConsoleCells{&api, output, origin, columns, rows, ScreenWindow{1, 1, rows, columns}};
   view.columns = columns;
   view.rows = rows;
   view.valid = true;
@@ -78,10 +82,10 @@ void StartCells(ConsoleApi& api, HANDLE output, COORD origin, int columns, int r
 }
 
 void MoveCellsWindow(COORD origin, int columns, int rows) {
-  g.origin = origin;
-  g.columns = columns;
-  g.rows = rows;
-  g.cursor = COORD{-1, -1};
+  consoleCells.origin = origin;
+  consoleCells.columns = columns;
+  consoleCells.rows = rows;
+  consoleCells.cursor = COORD{-1, -1};
   ForgetCells(view);
 }
 
@@ -89,42 +93,44 @@ void ShowScreenCells(const ScreenModel& screen) {
   // A cleared screen is drawn whole, since what stood there before is not known.
   if (screen.cleared) ForgetCells(view);
   PlaceWindow(screen);
-  g.screen = &screen;
-  if (!Blinking()) g.blinkLit = true;
-  WriteRows(TakeChangedRows(view, screen, g.blinkLit));
-  if (g.blinkLit && Blinking()) g.blinkTurnsAt = g.api->NowMs() + kBlinkHalfMs;
-  for (int i = 0; i < screen.bells; ++i) g.api->WriteText(g.output, L"\a", 1);
-  COORD cursor{static_cast<SHORT>(g.origin.X + screen.column - g.shown.left),
-               static_cast<SHORT>(g.origin.Y + screen.row - g.shown.top)};
-  if (cursor.X != g.cursor.X || cursor.Y != g.cursor.Y) {
-    g.api->SetCursor(g.output, cursor);
-    g.cursor = cursor;
+  consoleCells.screen = &screen;
+  if (!Blinking()) consoleCells.blinkLit = true;
+  WriteRows(TakeChangedRows(view, screen, consoleCells.blinkLit));
+  if (consoleCells.blinkLit && Blinking())
+    consoleCells.blinkTurnsAt = consoleCells.api->NowMs() + kBlinkHalfMs;
+  for (int i = 0; i < screen.bells; ++i) consoleCells.api->WriteText(consoleCells.output, L"\a", 1);
+  COORD cursor{static_cast<SHORT>(consoleCells.origin.X + screen.column - consoleCells.shown.left),
+               static_cast<SHORT>(consoleCells.origin.Y + screen.row - consoleCells.shown.top)};
+  if (cursor.X != consoleCells.cursor.X || cursor.Y != consoleCells.cursor.Y) {
+    consoleCells.api->SetCursor(consoleCells.output, cursor);
+    consoleCells.cursor = cursor;
   }
 }
 
 void TurnBlinkWhenDue() {
   if (!Blinking()) {
-    g.blinkLit = true;
+    consoleCells.blinkLit = true;
     return;
   }
-  ULONGLONG now = g.api->NowMs();
-  if (now < g.blinkTurnsAt) return;
-  g.blinkLit = !g.blinkLit;
-  g.blinkTurnsAt = now + kBlinkHalfMs;
-  WriteRows(TakeChangedRows(view, *g.screen, g.blinkLit));
+  ULONGLONG now = consoleCells.api->NowMs();
+  if (now < consoleCells.blinkTurnsAt) return;
+  consoleCells.blinkLit = !consoleCells.blinkLit;
+  consoleCells.blinkTurnsAt = now + kBlinkHalfMs;
+  WriteRows(TakeChangedRows(view, *consoleCells.screen, consoleCells.blinkLit));
 }
 
 DWORD UntilBlinkTurns(DWORD limit) {
   if (!Blinking()) return limit;
-  ULONGLONG now = g.api->NowMs();
-  DWORD left = g.blinkTurnsAt > now ? static_cast<DWORD>(g.blinkTurnsAt - now) : 0;
+  ULONGLONG now = consoleCells.api->NowMs();
+  DWORD left =
+      consoleCells.blinkTurnsAt > now ? static_cast<DWORD>(consoleCells.blinkTurnsAt - now) : 0;
   return left < limit ? left : limit;
 }
 
 void LightBlinkingCells() {
-  if (g.blinkLit || g.screen == nullptr) return;
-  g.blinkLit = true;
-  WriteRows(TakeChangedRows(view, *g.screen, true));
+  if (consoleCells.blinkLit || consoleCells.screen == nullptr) return;
+  consoleCells.blinkLit = true;
+  WriteRows(TakeChangedRows(view, *consoleCells.screen, true));
 }
 
 }  // namespace console

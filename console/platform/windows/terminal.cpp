@@ -67,24 +67,33 @@ struct WindowsConsole {
   volatile LONG freshLineOwed = 0;
 };
 
-WindowsConsole w;
+// The transcript's lines end with CR LF, as a Windows program's text does.
+constexpr OutputCapabilities kWindowsText = [] {
+  OutputCapabilities text = kEcma48Terminal;
+  text.lineEndsCrLf = true;
+  return text;
+}();
+
+WindowsConsole windowsConsole;
 Frame held;  // the transcript's bytes until the program waits
 
 // Gives the console back as it was found: the blinking cells lit, its modes, then the colours,
 // the cursor's look and a fresh line when owed. Safe to call twice, and from the control
 // handler's thread.
 void GiveBack() {
-  if (InterlockedExchange(&w.active, 0) == 0) return;
-  if (w.consoleInput) w.api->SetMode(w.input, w.savedInputMode);
-  if (w.cells) {
+  if (InterlockedExchange(&windowsConsole.active, 0) == 0) return;
+  if (windowsConsole.consoleInput)
+    windowsConsole.api->SetMode(windowsConsole.input, windowsConsole.savedInputMode);
+  if (windowsConsole.cells) {
     LightBlinkingCells();
-    w.api->SetMode(w.output, w.savedOutputMode);
-    w.api->SetTextAttributes(w.output, w.savedAttributes);
-    w.api->SetCursorLook(w.output, w.savedCursor);
-    if (w.freshLineOwed != 0) w.api->WriteText(w.output, L"\r\n", 2);
-  } else if (w.freshLineOwed != 0) {
+    windowsConsole.api->SetMode(windowsConsole.output, windowsConsole.savedOutputMode);
+    windowsConsole.api->SetTextAttributes(windowsConsole.output, windowsConsole.savedAttributes);
+    windowsConsole.api->SetCursorLook(windowsConsole.output, windowsConsole.savedCursor);
+    if (windowsConsole.freshLineOwed != 0)
+      windowsConsole.api->WriteText(windowsConsole.output, L"\r\n", 2);
+  } else if (windowsConsole.freshLineOwed != 0) {
     DWORD written = 0;
-    WriteFile(w.output, "\n", 1, &written, nullptr);
+    WriteFile(windowsConsole.output, "\r\n", 2, &written, nullptr);
   }
 }
 
@@ -92,7 +101,7 @@ void GiveBack() {
 // ends a program whose console closed.
 [[noreturn]] void EndAsHangUp() {
   GiveBack();
-  w.api->Exit(kHangUpStatus);
+  windowsConsole.api->Exit(kHangUpStatus);
   ExitProcess(kHangUpStatus);  // never reached: the attribute is not carried through a virtual
 }
 
@@ -103,15 +112,17 @@ BOOL WINAPI OnControlEvent(DWORD event) {
 // Keys from the console: waits for its events, or for the control handler, turning the blink
 // meanwhile.
 int ReadConsoleKeys(uint8_t* buffer, int capacity, int timeoutMs) {
-  ULONGLONG deadline = timeoutMs < 0 ? 0 : w.api->NowMs() + static_cast<ULONGLONG>(timeoutMs);
+  ULONGLONG deadline =
+      timeoutMs < 0 ? 0 : windowsConsole.api->NowMs() + static_cast<ULONGLONG>(timeoutMs);
   for (;;) {
     DWORD limit = INFINITE;
     if (timeoutMs >= 0) {
-      ULONGLONG now = w.api->NowMs();
+      ULONGLONG now = windowsConsole.api->NowMs();
       if (now >= deadline) return kTimedOut;
       limit = static_cast<DWORD>(deadline - now);
     }
-    InputWait ready = w.api->WaitForKeysOrWake(w.input, w.wake, UntilBlinkTurns(limit));
+    InputWait ready = windowsConsole.api->WaitForKeysOrWake(
+        windowsConsole.input, windowsConsole.wake, UntilBlinkTurns(limit));
     if (ready == InputWait::Woken) return kInterrupted;
     if (ready == InputWait::TimedOut) {
       TurnBlinkWhenDue();
@@ -122,13 +133,14 @@ int ReadConsoleKeys(uint8_t* buffer, int capacity, int timeoutMs) {
     int most = capacity / kKeyBytesCapacity;
     if (most > kMostRecords) most = kMostRecords;
     if (most < 1) most = 1;
-    int count = w.api->ReadRecords(w.input, records, most);
+    int count = windowsConsole.api->ReadRecords(windowsConsole.input, records, most);
     if (count < 0) return kEndOfInput;
-    TakenRecords taken = TakeInputRecords(w.keyboard, records, count, w.codePage, buffer, capacity);
-    if (taken.resized) InterlockedExchange(&w.resizePending, 1);
+    TakenRecords taken = TakeInputRecords(windowsConsole.keyboard, records, count,
+                                          windowsConsole.codePage, buffer, capacity);
+    if (taken.resized) InterlockedExchange(&windowsConsole.resizePending, 1);
     // Ctrl-\ is the break; the keys typed with it are gone with it.
     if (HoldsBreakKey(buffer, taken.bytes)) {
-      InterlockedExchange(&w.breakPending, 1);
+      InterlockedExchange(&windowsConsole.breakPending, 1);
       return kInterrupted;
     }
     if (taken.bytes > 0) return taken.bytes;
@@ -143,11 +155,13 @@ int WaitForPipe(int timeoutMs) {
   ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
   for (;;) {
     DWORD waiting = 0;
-    if (!PeekNamedPipe(w.input, nullptr, 0, nullptr, &waiting, nullptr) || waiting > 0) return 1;
+    if (!PeekNamedPipe(windowsConsole.input, nullptr, 0, nullptr, &waiting, nullptr) || waiting > 0)
+      return 1;
     ULONGLONG now = GetTickCount64();
     if (now >= deadline) return kTimedOut;
     DWORD pause = static_cast<DWORD>(deadline - now);
-    if (WaitForSingleObject(w.wake, pause < kPipeLookMs ? pause : kPipeLookMs) == WAIT_OBJECT_0)
+    if (WaitForSingleObject(windowsConsole.wake, pause < kPipeLookMs ? pause : kPipeLookMs) ==
+        WAIT_OBJECT_0)
       return kInterrupted;
   }
 }
@@ -155,13 +169,13 @@ int WaitForPipe(int timeoutMs) {
 // Keys from a file or a pipe on standard input: their bytes as they stand. A read that waits
 // for a pipe is cut short by the break.
 int ReadStreamKeys(uint8_t* buffer, int capacity, int timeoutMs) {
-  if (w.breakPending != 0) return kInterrupted;
-  if (GetFileType(w.input) == FILE_TYPE_PIPE) {
+  if (windowsConsole.breakPending != 0) return kInterrupted;
+  if (GetFileType(windowsConsole.input) == FILE_TYPE_PIPE) {
     int ready = WaitForPipe(timeoutMs);
     if (ready != 1) return ready;
   }
   DWORD n = 0;
-  if (ReadFile(w.input, buffer, static_cast<DWORD>(capacity), &n, nullptr) && n > 0)
+  if (ReadFile(windowsConsole.input, buffer, static_cast<DWORD>(capacity), &n, nullptr) && n > 0)
     return static_cast<int>(n);
   if (GetLastError() == ERROR_OPERATION_ABORTED) return kInterrupted;
   return kEndOfInput;
@@ -170,20 +184,20 @@ int ReadStreamKeys(uint8_t* buffer, int capacity, int timeoutMs) {
 // The window's size, within the screen model's limits, and its place in the console's buffer.
 COORD TakeWindow() {
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!w.api->ReadScreenInfo(w.output, info)) return COORD{0, 0};
-  w.columns = info.srWindow.Right - info.srWindow.Left + 1;
-  w.rows = info.srWindow.Bottom - info.srWindow.Top + 1;
-  if (w.columns > kMaxColumns) w.columns = kMaxColumns;
-  if (w.rows > kMaxRows) w.rows = kMaxRows;
+  if (!windowsConsole.api->ReadScreenInfo(windowsConsole.output, info)) return COORD{0, 0};
+  windowsConsole.columns = info.srWindow.Right - info.srWindow.Left + 1;
+  windowsConsole.rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+  if (windowsConsole.columns > kMaxColumns) windowsConsole.columns = kMaxColumns;
+  if (windowsConsole.rows > kMaxRows) windowsConsole.rows = kMaxRows;
   return COORD{info.srWindow.Left, info.srWindow.Top};
 }
 
 struct WindowsDevice final : Device {
   int ReadInput(uint8_t* buffer, int capacity, int timeoutMs) override {
-    if (w.inputEnded) return kEndOfInput;
-    int n = w.consoleInput ? ReadConsoleKeys(buffer, capacity, timeoutMs)
-                           : ReadStreamKeys(buffer, capacity, timeoutMs);
-    if (n == kEndOfInput) w.inputEnded = true;
+    if (windowsConsole.inputEnded) return kEndOfInput;
+    int n = windowsConsole.consoleInput ? ReadConsoleKeys(buffer, capacity, timeoutMs)
+                                        : ReadStreamKeys(buffer, capacity, timeoutMs);
+    if (n == kEndOfInput) windowsConsole.inputEnded = true;
     return n;
   }
 
@@ -198,7 +212,7 @@ struct WindowsDevice final : Device {
     held.size = 0;
     while (count > 0) {
       DWORD n = 0;
-      if (!WriteFile(w.output, bytes, static_cast<DWORD>(count), &n, nullptr)) {
+      if (!WriteFile(windowsConsole.output, bytes, static_cast<DWORD>(count), &n, nullptr)) {
         // The break cut a blocked write short: the rest is given up, the break taken next.
         if (GetLastError() == ERROR_OPERATION_ABORTED) return;
         EndAsHangUp();
@@ -211,22 +225,24 @@ struct WindowsDevice final : Device {
   void ShowCells(const ScreenModel& screen) override { ShowScreenCells(screen); }
 
   void DiscardInput() override {
-    if (w.consoleInput) w.api->FlushInput(w.input);
+    if (windowsConsole.consoleInput) windowsConsole.api->FlushInput(windowsConsole.input);
   }
 
-  bool BreakSignalled() override { return InterlockedExchange(&w.breakPending, 0) != 0; }
+  bool BreakSignalled() override {
+    return InterlockedExchange(&windowsConsole.breakPending, 0) != 0;
+  }
 
   bool ResizeSignalled(int& columns, int& rows) override {
-    if (InterlockedExchange(&w.resizePending, 0) == 0) return false;
+    if (InterlockedExchange(&windowsConsole.resizePending, 0) == 0) return false;
     COORD origin = TakeWindow();
-    MoveCellsWindow(origin, w.columns, w.rows);
-    columns = w.columns;
-    rows = w.rows;
+    MoveCellsWindow(origin, windowsConsole.columns, windowsConsole.rows);
+    columns = windowsConsole.columns;
+    rows = windowsConsole.rows;
     return true;
   }
 
   void NoteCursorAtLineStart(bool atLineStart) override {
-    InterlockedExchange(&w.freshLineOwed, atLineStart ? 0 : 1);
+    InterlockedExchange(&windowsConsole.freshLineOwed, atLineStart ? 0 : 1);
   }
 
   void Release() override { GiveBack(); }
@@ -245,33 +261,34 @@ HANDLE OpenConsoleFile(const wchar_t* name, HANDLE fallback) {
 // bit 7, which is a bright background there and blinking here.
 TextAttribute StartAttribute(const CONSOLE_SCREEN_BUFFER_INFO& info) {
   WORD attribute = info.wAttributes;
-  w.api->ReadAttributeAt(w.output, info.dwCursorPosition, attribute);
+  windowsConsole.api->ReadAttributeAt(windowsConsole.output, info.dwCursorPosition, attribute);
   return static_cast<TextAttribute>(attribute & 0x7F);
 }
 
 // The console screen in the program's modes: the cells written as they stand, no wrap at
 // the last column (the screen model decides every wrap), and none of the escape sequences.
 void TakeScreen() {
-  w.api->GetMode(w.output, w.savedOutputMode);
+  windowsConsole.api->GetMode(windowsConsole.output, windowsConsole.savedOutputMode);
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  w.api->ReadScreenInfo(w.output, info);
-  w.savedAttributes = info.wAttributes;
-  w.startAttribute = StartAttribute(info);
-  w.api->GetCursorLook(w.output, w.savedCursor);
-  DWORD mode = (w.savedOutputMode | ENABLE_PROCESSED_OUTPUT) &
+  windowsConsole.api->ReadScreenInfo(windowsConsole.output, info);
+  windowsConsole.savedAttributes = info.wAttributes;
+  windowsConsole.startAttribute = StartAttribute(info);
+  windowsConsole.api->GetCursorLook(windowsConsole.output, windowsConsole.savedCursor);
+  DWORD mode = (windowsConsole.savedOutputMode | ENABLE_PROCESSED_OUTPUT) &
                ~static_cast<DWORD>(ENABLE_WRAP_AT_EOL_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-  w.api->SetMode(w.output, mode);
+  windowsConsole.api->SetMode(windowsConsole.output, mode);
   COORD origin = TakeWindow();
-  StartCells(*w.api, w.output, origin, w.columns, w.rows);
+  StartCells(*windowsConsole.api, windowsConsole.output, origin, windowsConsole.columns,
+             windowsConsole.rows);
 }
 
 // The console's keys one by one: no line editing, no echo, Ctrl-C as a key; window size
 // changes reported; the user's quick edit kept.
 void TakeKeyboard() {
-  w.api->GetMode(w.input, w.savedInputMode);
-  DWORD kept =
-      w.savedInputMode & (ENABLE_EXTENDED_FLAGS | ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE);
-  w.api->SetMode(w.input, ENABLE_WINDOW_INPUT | kept);
+  windowsConsole.api->GetMode(windowsConsole.input, windowsConsole.savedInputMode);
+  DWORD kept = windowsConsole.savedInputMode &
+               (ENABLE_EXTENDED_FLAGS | ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE);
+  windowsConsole.api->SetMode(windowsConsole.input, ENABLE_WINDOW_INPUT | kept);
 }
 
 // The code page's name as the encoding takes it.
@@ -288,9 +305,9 @@ const char* CodePageName(unsigned codePage) {
 bool TakeControlEvent(unsigned long event) {
   switch (ActionForControlEvent(event)) {
     case ControlAction::Break:
-      InterlockedExchange(&w.breakPending, 1);
-      SetEvent(w.wake);
-      CancelSynchronousIo(w.mainThread);
+      InterlockedExchange(&windowsConsole.breakPending, 1);
+      SetEvent(windowsConsole.wake);
+      CancelSynchronousIo(windowsConsole.mainThread);
       return true;
     case ControlAction::HangUp:
       EndAsHangUp();
@@ -301,32 +318,33 @@ bool TakeControlEvent(unsigned long event) {
 }
 
 TerminalFacts OpenDevice(ConsoleApi& api, const DeviceStreams& streams) {
-  w.api = &api;
-  w.codePage = TextCodePage();
-  if (w.wake == nullptr) w.wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  if (w.mainThread == nullptr)
-    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &w.mainThread, 0,
-                    FALSE, DUPLICATE_SAME_ACCESS);
-  w.input = streams.input;
-  w.output = streams.output;
-  w.consoleInput = streams.consoleInput;
-  w.cells = streams.cells;
-  w.inputEnded = false;
-  w.keyboard = KeyboardState{};
-  w.startAttribute = kStartAttribute;
-  if (w.cells) TakeScreen();
-  if (w.consoleInput) TakeKeyboard();
-  w.active = 1;
+  windowsConsole.api = &api;
+  windowsConsole.codePage = TextCodePage();
+  if (windowsConsole.wake == nullptr)
+    windowsConsole.wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (windowsConsole.mainThread == nullptr)
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(),
+                    &windowsConsole.mainThread, 0, FALSE, DUPLICATE_SAME_ACCESS);
+  windowsConsole.input = streams.input;
+  windowsConsole.output = streams.output;
+  windowsConsole.consoleInput = streams.consoleInput;
+  windowsConsole.cells = streams.cells;
+  windowsConsole.inputEnded = false;
+  windowsConsole.keyboard = KeyboardState{};
+  windowsConsole.startAttribute = kStartAttribute;
+  if (windowsConsole.cells) TakeScreen();
+  if (windowsConsole.consoleInput) TakeKeyboard();
+  windowsConsole.active = 1;
   SetConsoleCtrlHandler(OnControlEvent, TRUE);
   std::atexit(GiveBack);
   return {&device,
-          w.cells ? OutputStyle::Cells : OutputStyle::Plain,
-          w.columns,
-          w.rows,
-          CodePageName(w.codePage),
-          &kEcma48Terminal,
+          windowsConsole.cells ? OutputStyle::Cells : OutputStyle::Plain,
+          windowsConsole.columns,
+          windowsConsole.rows,
+          CodePageName(windowsConsole.codePage),
+          &kWindowsText,
           false,  // OpenTerminal, which knows standard output, tells
-          w.startAttribute};
+          windowsConsole.startAttribute};
 }
 
 TerminalFacts OpenTerminal() {
