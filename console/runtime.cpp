@@ -81,8 +81,11 @@ ErrorMessage FormatRuntimeError(uint16_t code, uint32_t location) {
 void RuntimeErrorStop(uint16_t code, uint32_t location) {
   CloseConsole();
   ErrorMessage m = FormatRuntimeError(code, location);
-  // To standard output itself, not through the console, which is closed by now.
-  WriteStandardOutput(reinterpret_cast<const uint8_t*>(m.chars), m.size);
+  // To standard output itself, not through the console, which is closed by now; to standard
+  // error where standard output cannot take it (a full device).
+  const auto* bytes = reinterpret_cast<const uint8_t*>(m.chars);
+  if (!WriteStandardOutput(bytes, m.size))
+    WriteStandardStream(StandardStream::Errors, bytes, m.size);
   EndProcess(code);
 }
 
@@ -124,6 +127,8 @@ void EndBeforeConsole(uint8_t status) {
 
 void EndProgram(uint8_t status) {
   CloseConsole();
+  // The last of the console's output refused by a full device is the end's own failure.
+  if (PendingIoError != 0) RuntimeErrorStop(PendingIoError, SiteLocation(__FILE__, __LINE__));
   EndProcess(status);
 }
 

@@ -140,6 +140,27 @@ TEST_F(EdgesTest, OneBreakAfterResizesFilledATerminalThatDoesNotReadEndsIt) {
   }
 }
 
+// A redraw far larger than the terminal holds, waiting for room when an ending signal comes:
+// the way out lets the terminal's output go, the redraw fills it again and is given up, and
+// what it holds is dropped once more, so that the restore comes last and whole.
+TEST_F(EdgesTest, ARedrawLargerThanAStalledTerminalHoldsIsGivenUpForTheRestore) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE("signal " + std::to_string(sig));
+    // Each redraw of the pass's screen paints every cell: far more than the terminal holds.
+    Start({.rows = 120, .columns = 320, .environment = {"TERM=tmux"}});
+    Pass("5 7", "-5 -7", "2");
+    ASSERT_TRUE(run->WaitForText(kClosing));
+    ASSERT_TRUE(FillTerminal(*run));
+    ASSERT_TRUE(ResizeUntilTheRedrawWaits(*run));
+    run->Signal(sig);
+    EXPECT_TRUE(EndsUnread(run->pid()));
+    EXPECT_EQ(run->WaitForExit(), 128 + sig);
+    const std::string& out = run->output();
+    EXPECT_EQ(out.substr(out.find_last_of('x') + 1), "\x1b[0m\r\n");
+    ExpectGivenBack(*run);
+  }
+}
+
 // Where the system cannot drop what a terminal holds, the way out still ends within about a
 // second of its first signal, however many signals come after it.
 TEST_F(EdgesTest, ATerminalWhoseOutputCannotBeDroppedEndsWithinASecondWhileResizesKeepComing) {
