@@ -273,7 +273,7 @@ TerminalFacts OpenTerminal() {
   }
   if (tty.drawn) {
     ScreenSize(tty.outputFd, columns, rows);
-    if (const OutputCapabilities* known = ReadTerminalDatabase(tty.outputFd)) tty.can = known;
+    if (const OutputCapabilities* known = ReadTerminalDatabase()) tty.can = known;
   }
   // A terminal that cannot place its cursor gets the screen as plain text, a pipe's style,
   // with the terminal's own output processing; a line typed there is the terminal's to edit
