@@ -83,7 +83,9 @@ dopkod_rpm_changelog(${CMAKE_CURRENT_LIST_DIR}/changelog ${CMAKE_BINARY_DIR}/pac
 set(CPACK_RPM_CHANGELOG_FILE ${CMAKE_BINARY_DIR}/package/rpm-changelog)
 # Nothing found by looking into the files is required: the static program needs only what
 # rpm itself provides. The program is stripped already, and the build machine's own tools
-# neither strip a program of another architecture nor make it a debug package.
+# neither strip a program of another architecture nor make it a debug package. The build host
+# is a name of its own, the build time and the files' times SOURCE_DATE_EPOCH (set by
+# package/source-date.cmake), so that no machine or hour shows in the package.
 set(CPACK_RPM_PACKAGE_AUTOREQPROV OFF)
 set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${DOPKOD_MAINTAINER}
 %define __os_install_post %{nil}
@@ -93,8 +95,6 @@ set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${DOPKOD_MAINTAINER}
 %define source_date_epoch_from_changelog 0
 %define use_source_date_epoch_as_buildtime 1
 %define clamp_mtime_to_source_date_epoch 1")
-# The package's build host is a name of its own, its build time and its files' times are
-# SOURCE_DATE_EPOCH (set by package/source-date.cmake), so that no machine or hour shows in it.
 # RPM's name for the target's architecture, where it is not the processor's (armv7hl).
 if(NOT DEFINED DOPKOD_RPM_ARCHITECTURE)
   set(DOPKOD_RPM_ARCHITECTURE ${CMAKE_SYSTEM_PROCESSOR})

@@ -5,6 +5,7 @@
 #     (a continued line)
 # Writes it to `output`; each entry's version gets the package's release.
 function(dopkod_rpm_changelog source output release)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
   file(STRINGS ${source} lines)
   set(text "")
   set(items "")

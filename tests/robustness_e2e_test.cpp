@@ -22,64 +22,6 @@ using namespace testing_support;
 
 constexpr const char* kFiveAndSeven = "В десятичной системе 5 + 7 =   12";
 
-// How a run from pipes finds its standard output.
-enum class Output {
-  ReaderGone,   // a pipe whose reading end is closed
-  Closed,       // no descriptor 1 at all
-  NonBlocking,  // a small pipe that someone else set non-blocking, read only when it is full
-};
-
-struct Ended {
-  int status;  // the exit status, 128 + the signal, or -1 when it did not end in time
-  std::string output;
-};
-
-// Empties the non-blocking `fd` into `out`.
-void Drain(int fd, std::string& out) {
-  char buffer[4096];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
-    out.append(buffer, static_cast<size_t>(n));
-}
-
-// Runs the program with `keys` from a pipe and standard output as `how` says, in `dir`.
-Ended RunWithOutput(const std::string& keys, Output how, const std::string& dir) {
-  int in[2];
-  int out[2];
-  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return {-1, ""};
-  if (how == Output::ReaderGone) close(out[0]);
-  if (how == Output::NonBlocking) {
-    fcntl(out[1], F_SETPIPE_SZ, 4096);
-    fcntl(out[1], F_SETFL, O_NONBLOCK);  // the writing end, as the program shares it
-    fcntl(out[0], F_SETFL, O_NONBLOCK);
-  }
-  // Only the standard streams reach the program: its input must be able to end.
-  int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  StandardStreams streams{in[0], how == Output::Closed ? kClosed : out[1], null};
-  pid_t pid = Spawn({DOPKOD_PROGRAM, {}, dir, {}}, streams);
-  close(null);
-  close(in[0]);
-  close(out[1]);
-  (void)!write(in[1], keys.data(), keys.size());  // small enough for the pipe
-  close(in[1]);
-  Ended ended{-1, ""};
-  WaitUntil([&] { return (ended.status = EndedStatus(pid)) >= 0; }, 20,
-            [&] {
-              // Read only once the program waits for room, so that it meets a full pipe.
-              if (how == Output::NonBlocking && BlockedIn(pid, Blocking::Poll))
-                Drain(out[0], ended.output);
-              PauseBriefly();
-            });
-  if (ended.status < 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
-  if (how != Output::ReaderGone) {
-    Drain(out[0], ended.output);
-    close(out[0]);
-  }
-  return ended;
-}
-
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -300,10 +242,49 @@ TEST_F(RobustnessTest, AReportToAStandardOutputWhoseReaderHasGoneIsARuntimeError
 }
 
 TEST(GoneOutput, AConsoleWithoutItsOutputEndsAsAHangUp) {
-  for (Output how : {Output::ReaderGone, Output::Closed}) {
-    Ended ended = RunWithOutput("5 7\n-5 -7\n2\n\x1b", how, "/tmp");
-    EXPECT_EQ(ended.status, 128 + SIGHUP) << (how == Output::Closed ? "closed" : "reader gone");
+  for (PipedOutput how : {PipedOutput::ReaderGone, PipedOutput::Closed}) {
+    PipedResult ended = RunPiped(DOPKOD_PROGRAM, "5 7\n-5 -7\n2\n\x1b", how, "/tmp", 20);
+    EXPECT_EQ(ended.status, 128 + SIGHUP)
+        << (how == PipedOutput::Closed ? "closed" : "reader gone");
   }
+}
+
+// A full device is no gone reader: the screen's write fails as a report's does on a full disk,
+// and the run-time error's message, which standard output cannot take, goes to standard error.
+TEST(FullOutput, AConsoleOnAFullDeviceStopsWithTheDiskFullError) {
+  ScratchFolder folder;
+  int in[2];
+  int errors[2];
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(errors, O_CLOEXEC), 0);
+  // The keys are in the pipe before the program starts, so that no write meets a closed end.
+  const std::string keys = "5 7\n-5 -7\n1\nr.txt\n";
+  ASSERT_EQ(write(in[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  close(in[1]);
+  int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  pid_t pid = Spawn({DOPKOD_PROGRAM, {}, folder.path(), {}}, {in[0], full, errors[1]});
+  close(in[0]);
+  close(full);
+  close(errors[1]);
+  fcntl(errors[0], F_SETFL, O_NONBLOCK);
+  std::string message;
+  int status = -1;
+  bool ended = WaitUntil([&] { return (status = EndedStatus(pid)) >= 0; }, 10,
+                         [&] {
+                           Drain(errors[0], message);
+                           PauseBriefly();
+                         });
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  Drain(errors[0], message);
+  close(errors[0]);
+  EXPECT_EQ(status, 101);
+  EXPECT_EQ(message.rfind("Runtime error 101 at ", 0), 0u) << message;
+  EXPECT_EQ(message.size(), std::strlen("Runtime error 101 at 0000:0000.\r\n")) << message;
+  EXPECT_FALSE(std::filesystem::exists(folder / "r.txt")) << "stopped at the first wait";
 }
 
 TEST_F(RobustnessTest, AClosedStandardInputIsAnEndedInput) {
@@ -325,7 +306,8 @@ TEST(SharedOutput, ANonBlockingStandardOutputLosesNothing) {
   constexpr int kPasses = 20;
   std::string keys;
   for (int i = 0; i < kPasses; ++i) keys += "5 7\n-5 -7\n2\n\r";
-  Ended ended = RunWithOutput(keys + "\x1b", Output::NonBlocking, "/tmp");
+  PipedResult ended =
+      RunPiped(DOPKOD_PROGRAM, keys + "\x1b", PipedOutput::ReadWhenFull, "/tmp", 20);
   EXPECT_EQ(ended.status, 100) << "the last pass asks for numbers that never come";
   EXPECT_EQ(Count(ended.output, kFiveAndSeven), static_cast<size_t>(kPasses));
   EXPECT_EQ(Count(ended.output, kFirstPrompt), static_cast<size_t>(kPasses + 1));

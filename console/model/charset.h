@@ -41,6 +41,12 @@ bool NamesUtf8(const char* name, size_t length);
 // The 8-bit set that the first `length` bytes of `name` name, or nullptr when there is none.
 const EightBitSet* FindEightBitSet(const char* name, size_t length);
 
+// How many of the `count` bytes at `bytes`, text in the terminal's encoding (UTF-8 where
+// `utf8`, else an 8-bit set), go on a character that a byte before them began: UTF-8's
+// continuation bytes, three at most; none in an 8-bit set, whose every byte is a character.
+// Async-signal-safe.
+size_t ContinuingBytes(const char* bytes, size_t count, bool utf8);
+
 // The UTF-8 table, which needs no conversion library.
 void BuildUtf8Charset(Charset& charset);
 

@@ -44,6 +44,10 @@ struct Device {
   // taken), a terminal that does not read is waited on for about a second and what does not
   // fit is dropped. An output that has gone away ends the process as a hang-up does.
   virtual void WriteHeldBytes() = 0;
+  // Once per refusal, the program's code for an output that refused the held bytes without
+  // having gone away (a full device: kDiskFull); 0 when none did. A device whose output refuses
+  // nothing but by going away keeps this default.
+  virtual uint16_t TakeOutputFailure() { return 0; }
   // The screen as cells (the Cells style): makes the console show `screen` (its cells,
   // colours, cursor and bells), sending only what changed since the last call, or all of it
   // after a clear or a resize the device reported. A device that takes no cells keeps this

@@ -357,7 +357,8 @@ TEST(WinePipes, AReportWithAnEmptyNameIsPartOfTheTranscript) {
 
 // The command line's answers in a Russian Windows, on standard output and standard error apart
 // (cmd's own redirections part them, since wine's own messages take its error stream): the
-// bytes this system's program writes in a code page 866 locale, and the same statuses.
+// bytes this system's program writes in a code page 866 locale, with a Windows program's CR LF
+// line ends, and the same statuses.
 TEST(WineCommandLine, AnswersAsHereInTheConsolesCodePage) {
   const struct {
     std::vector<std::string> arguments;
@@ -376,7 +377,10 @@ TEST(WineCommandLine, AnswersAsHereInTheConsolesCodePage) {
     CommandResult windows = RunCommand({WineLauncher(), {line}, "/tmp", {}}, 20);
     CommandResult here = RunCommand({DOPKOD_PROGRAM, c.arguments, "", {"LANG=ru_RU.CP866"}});
     EXPECT_EQ(windows.status, here.status) << line;
-    EXPECT_EQ(windows.output, c.stream == "2>nul" ? here.output : here.errors) << line;
+    std::string expected;
+    for (char b : c.stream == "2>nul" ? here.output : here.errors)
+      expected += b == '\n' ? std::string("\r\n") : std::string(1, b);
+    EXPECT_EQ(windows.output, expected) << line;
   }
 }
 

@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "console/model/iocode.h"
 #include "console/model/keys.h"
 #include "console/model/screen.h"
 #include "console/platform/device.h"
@@ -51,6 +52,13 @@ struct KeyInput {
 };
 
 KeyInput keyInput;
+
+// What the output refused the screen's bytes for, without having gone away; 0 for nothing.
+struct OutputRefusal {
+  uint16_t code = 0;
+};
+
+OutputRefusal outputRefusal;
 
 // The size of the terminal on `fd`, or the usual one where it tells none.
 void ScreenSize(int fd, int& columns, int& rows) {
@@ -90,6 +98,13 @@ void TakeBreakFromKeysReadAhead() {
 bool HungUp(int fd) {
   pollfd one{fd, POLLIN, 0};
   return poll(&one, 1, 0) > 0 && (one.revents & POLLHUP) != 0;
+}
+
+// Whether the output on `fd`, which refused a write with `error`, has gone away: its reader
+// has (a pipe's, or a terminal that hung up, which a write finds as EIO), or it is closed. Any
+// other refusal (a full device) leaves it there.
+bool OutputGone(int fd, int error) {
+  return error == EPIPE || error == EBADF || HungUp(fd);
 }
 
 // What a read from the input that gave `n` (0 or less, with errno) comes to.
@@ -142,9 +157,18 @@ struct PosixDevice final : Device {
     HoldScreenBytes(reinterpret_cast<const char*>(bytes), count);
   }
 
-  // A write cut short by the break leaves it pending, and the console takes it next.
+  // A write cut short by the break leaves it pending, and the console takes it next. A refused
+  // write leaves errno as the write did.
   void WriteHeldBytes() override {
-    if (!SendHeldScreenBytes()) EndAsHangUp();
+    if (SendHeldScreenBytes()) return;
+    if (OutputGone(tty.outputFd, errno)) EndAsHangUp();
+    outputRefusal.code = kDiskFull;
+  }
+
+  uint16_t TakeOutputFailure() override {
+    uint16_t failure = outputRefusal.code;
+    outputRefusal.code = 0;
+    return failure;
   }
 
   void DiscardInput() override {
@@ -249,7 +273,7 @@ TerminalFacts OpenTerminal() {
   }
   if (tty.drawn) {
     ScreenSize(tty.outputFd, columns, rows);
-    if (const OutputCapabilities* known = ReadTerminalDatabase(tty.outputFd)) tty.can = known;
+    if (const OutputCapabilities* known = ReadTerminalDatabase()) tty.can = known;
   }
   // A terminal that cannot place its cursor gets the screen as plain text, a pipe's style,
   // with the terminal's own output processing; a line typed there is the terminal's to edit
