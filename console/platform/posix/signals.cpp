@@ -1,3 +1,5 @@
+// The signal handlers themselves, and their installing and putting back. A handler sets a flag
+// or goes the way out (way_out.h), whose state is the only state of the program it touches.
 #include "console/platform/posix/signals.h"
 
 #include <signal.h>
