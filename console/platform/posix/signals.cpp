@@ -142,7 +142,7 @@ void EndAsHangUp() {
 
 void PutBackSignals() {
   for (int sig = 1; sig < NSIG; ++sig)
-    if (actionsBefore.taken[sig] && sig != SIGPIPE)
+    if (actionsBefore.taken[sig] && sig != SIGPIPE && sig != SIGXFSZ)
       sigaction(sig, &actionsBefore.action[sig], nullptr);
 }
 
