@@ -15,8 +15,9 @@
 // short by a reload, a closed tab or a crash is listed as cut short, never as a whole report.
 // A storage that has not answered once is not waited for again in the visit. Each change to
 // the folder is told by a "change" event on `folderChanges`, each report the program has
-// finished by a "saved" event whose `detail` is its name, and each wait for the storage by a
-// "waiting" event whose `detail` says whether it begins or ends.
+// finished by a "saved" event whose `detail` is its name, each wait for the storage by a
+// "waiting" event whose `detail` says whether it begins or ends, and the end of the first
+// reading of the stored files (or of the wait for them) by a "read" event.
 
 // ---- The page's switches, remembered between visits ----
 
@@ -277,6 +278,7 @@ async function readFolder() {
 // then tries again what the page holds and has not kept, and learns what the browser promised.
 function readStoredFolder() {
   folderRead = openedDatabase().then(readFolder).catch(() => {}).then(() => {
+    folderChanges.dispatchEvent(new Event('read'));
     changed();
     if (database) storageAnswers();
     learnPersistence();
