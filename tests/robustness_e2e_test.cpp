@@ -249,42 +249,64 @@ TEST(GoneOutput, AConsoleWithoutItsOutputEndsAsAHangUp) {
   }
 }
 
-// A full device is no gone reader: the screen's write fails as a report's does on a full disk,
-// and the run-time error's message, which standard output cannot take, goes to standard error.
-TEST(FullOutput, AConsoleOnAFullDeviceStopsWithTheDiskFullError) {
-  ScratchFolder folder;
-  int in[2];
-  int errors[2];
-  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
-  ASSERT_EQ(pipe2(errors, O_CLOEXEC), 0);
-  // The keys are in the pipe before the program starts, so that no write meets a closed end.
-  const std::string keys = "5 7\n-5 -7\n1\nr.txt\n";
-  ASSERT_EQ(write(in[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-  close(in[1]);
-  int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(full, 0);
-  pid_t pid = Spawn({DOPKOD_PROGRAM, {}, folder.path(), {}}, {in[0], full, errors[1]});
-  close(in[0]);
-  close(full);
-  close(errors[1]);
-  fcntl(errors[0], F_SETFL, O_NONBLOCK);
-  std::string message;
-  int status = -1;
-  bool ended = WaitUntil([&] { return (status = EndedStatus(pid)) >= 0; }, 10,
-                         [&] {
-                           Drain(errors[0], message);
-                           PauseBriefly();
-                         });
-  if (!ended) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+// A standard output that takes no more without having gone (a full device, a file at the size
+// limit) is no gone reader: the screen's write fails as a report's does on a full disk, and the
+// run-time error's message, which standard output cannot take, goes to standard error. An
+// output that gives out late in the pass is found out at the closing prompt's wait, and the
+// program still stops with the error, not with the normal end.
+TEST(FullOutput, AConsoleWhoseOutputTakesNoMoreStopsWithTheDiskFullError) {
+  struct Case {
+    const char* name;
+    const char*
+        output;  // the file that standard output is, where a relative one is in the run's folder
+    const char* limit;  // the file size limit, in blocks of 512 bytes (ulimit -f)
+    const char* keys;
+  };
+  const Case cases[] = {
+      {"a full device, at the first wait", "/dev/full", "unlimited", "5 7\n-5 -7\n1\nr.txt\n"},
+      {"a file at the size limit, at the closing prompt", "screen.txt", "1", "5 7\n-5 -7\n2\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    int in[2];
+    int errors[2];
+    ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(errors, O_CLOEXEC), 0);
+    // The keys are in the pipe before the program starts, so that no write meets a closed end.
+    const std::string keys = c.keys;
+    ASSERT_EQ(write(in[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    close(in[1]);
+    const std::string path = c.output[0] == '/' ? c.output : folder / c.output;
+    int output = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(output, 0);
+    Command limited{"/bin/sh",
+                    {"-c", "ulimit -f \"$1\" && exec \"$0\"", DOPKOD_PROGRAM, c.limit},
+                    folder.path(),
+                    {}};
+    pid_t pid = Spawn(limited, {in[0], output, errors[1]});
+    close(in[0]);
+    close(output);
+    close(errors[1]);
+    fcntl(errors[0], F_SETFL, O_NONBLOCK);
+    std::string message;
+    int status = -1;
+    bool ended = WaitUntil([&] { return (status = EndedStatus(pid)) >= 0; }, 10,
+                           [&] {
+                             Drain(errors[0], message);
+                             PauseBriefly();
+                           });
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    Drain(errors[0], message);
+    close(errors[0]);
+    EXPECT_EQ(status, 101);
+    EXPECT_EQ(message.rfind("Runtime error 101 at ", 0), 0u) << message;
+    EXPECT_EQ(message.size(), std::strlen("Runtime error 101 at 0000:0000.\r\n")) << message;
+    EXPECT_FALSE(std::filesystem::exists(folder / "r.txt")) << "no report after the stop";
   }
-  Drain(errors[0], message);
-  close(errors[0]);
-  EXPECT_EQ(status, 101);
-  EXPECT_EQ(message.rfind("Runtime error 101 at ", 0), 0u) << message;
-  EXPECT_EQ(message.size(), std::strlen("Runtime error 101 at 0000:0000.\r\n")) << message;
-  EXPECT_FALSE(std::filesystem::exists(folder / "r.txt")) << "stopped at the first wait";
 }
 
 TEST_F(RobustnessTest, AClosedStandardInputIsAnEndedInput) {

@@ -10,10 +10,13 @@
 // window, following the cursor).
 import { Terminal } from './xterm.mjs';
 import startDopkod from './dopkod.js';
-import { clearBlinkCovers, showRunning, startBlinking, updateBlinkCovers } from './blink.js';
 import {
-  fitScreen, followCursor, forgetScreenBeforeOutput, holdInView, inNextFrame, keepStill,
-  moveAgain, noteScreenBeforeOutput, queueFit, screenRowTexts, startFitting, userFontSize,
+  clearBlinkCovers, recallSteady, showRunning, startBlinking, updateBlinkCovers,
+} from './blink.js';
+import {
+  fitFontBeforeOpen, followCursor, forgetScreenBeforeOutput, holdInView, inNextFrame, keepStill,
+  moveAgain, noteScreenBeforeOutput, queueFit, recallWholeScreen, screenRowTexts, startFitting,
+  userFontSize,
 } from './fitting.js';
 import { listReports } from './reports.js';
 import {
@@ -113,7 +116,6 @@ function showStartFailure(text) {
 // What the page remembers between visits of the reader mode's switch.
 const kReaderModeSetting = 'dopkod.readerMode';
 const readerSwitch = document.getElementById('reader-mode');
-readerSwitch.checked = remembered(kReaderModeSetting);
 
 Terminal.strings.promptLabel = 'Ввод для программы';
 Terminal.strings.tooMuchOutput =
@@ -162,6 +164,7 @@ function typeKeys(bytes) {
   if (!running || bytes.length === 0) return;
   startedAt = -Infinity;  // a tap after a key is no second tap of the start's double tap
   releaseEndingPlace();
+  announceWritten();
   typed.push(bytes);
   noteScreenBeforeOutput();
   if (keyWaiter) keyWaiter();
@@ -363,20 +366,29 @@ function showReaderMode() {
   else term.textarea.setAttribute('aria-describedby', readerHint.id);
 }
 
-// The program waits for a key: a screen reader hears what it wrote since the last key now, as
-// one announcement. The terminal itself reads out at most once a second, so that the answer to
-// a quick key would otherwise run on from what came before it (the closing line into the next
-// pass's first prompt). Its reader is the pinned library's own, reached by its inner name.
+// The program waits for a key, or a key comes: a screen reader hears what the program wrote
+// before it now, as one announcement. The terminal itself reads out at most once a second, so
+// that the answer to a quick key would otherwise run on from what came before it (the closing
+// line into the next pass's first prompt). Its reader is the pinned library's own, reached by
+// its inner name.
 function readOutWritten() {
-  if (!readerSwitch.checked || firstScreen) return;
-  term.write('', () => term._core?._accessibilityManager?.value?._announceCharacters?.());
+  if (readerSwitch.checked && !firstScreen) term.write('', announceWritten);
+}
+
+function announceWritten() {
+  if (readerSwitch.checked) term._core?._accessibilityManager?.value?._announceCharacters?.();
+}
+
+// Shows the reader mode as the switch now says, reading out the screen where it is on.
+function followReaderSwitch() {
+  showReaderMode();
+  readerNews.textContent = readerSwitch.checked
+    ? screenRowTexts().filter((row) => row.trim() !== '').join('\n') : '';
 }
 
 readerSwitch.addEventListener('change', () => {
   remember(kReaderModeSetting, readerSwitch.checked);
-  showReaderMode();
-  readerNews.textContent = readerSwitch.checked
-    ? screenRowTexts().filter((row) => row.trim() !== '').join('\n') : '';
+  followReaderSwitch();
 });
 
 // ---- The run ----
@@ -519,8 +531,7 @@ function showFirstScreen() {
 }
 
 // The program starts before the terminal opens, and its first screen comes once the terminal
-// is open and has the focus: so the focus draws only an empty row, and the terminal's first
-// frame shows the first screen.
+// is open, so that the terminal's first frame shows it; the focus follows.
 async function startPage() {
   try {
     await compiled;
@@ -528,18 +539,32 @@ async function startPage() {
     showStartFailure(error instanceof StartFailure ? error.message
       : `Программа не запустилась: ${error.message}`);
     offerTouchKeys(false);
+    afterFirstFrame();
     return;
   }
   await startProgram();
-  fitScreen();
+  fitFontBeforeOpen();
   term.open(screen);
   term.textarea.setAttribute('enterkeyhint', 'enter');
   term.textarea.setAttribute('autocomplete', 'off');
   showReaderMode();
-  term.focus();
   showFirstScreen();
   queueFit();  // measured now that the terminal shows its cells
-  // The stored reports are not needed for the first frame: read once it is on its way.
-  setTimeout(readStoredFolder, 0);
+  // The focus draws the cursor's row again: in the frame after the first, which it need not
+  // wait for.
+  inNextFrame(() => term.focus());
+  // A tab not in sight draws no frame: there it comes at once.
+  if (document.visibilityState === 'visible') inNextFrame(() => setTimeout(afterFirstFrame, 0));
+  else setTimeout(afterFirstFrame, 0);
+}
+
+// What the first frame need not wait for: the switches as they were last left (the browser's
+// first look at its local storage costs a few milliseconds), and the stored reports.
+function afterFirstFrame() {
+  recallSteady();
+  recallWholeScreen();
+  readerSwitch.checked = remembered(kReaderModeSetting);
+  if (readerSwitch.checked) followReaderSwitch();
+  readStoredFolder();
 }
 startPage();

@@ -79,6 +79,10 @@ function downloadName(name) {
 function listReports(term) {
   terminal = term;
   folderChanges.addEventListener('change', showFolder);
+  // Until the stored reports are read, the list is told as not complete yet.
+  folderChanges.addEventListener('read', () => {
+    document.getElementById('reports').setAttribute('aria-busy', 'false');
+  });
   folderChanges.addEventListener('saved', (event) => {
     lastSaved = event.detail;
     showSavedNews();

@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   useBrowserAndFolder,
-  announcedAroundClosing, answer, closePage, kPrompts, kRows57, openPage, passOf57,
+  announcedAroundClosing, answer, closePage, kPrompts, kRows57, openPage, passOf57, reloadPage,
   screenRows, waitForEnd, waitForText,
 } from './browser.mjs';
 
@@ -172,8 +172,7 @@ test('reader mode: Russian names, a heading and help, blanks in the live region,
   assert.match(names.help, /Ctrl-\\ или Ctrl-Break/);
 
   await page.click('#reader-mode');
-  await page.reload();
-  await waitForText(page, kPrompts.first);
+  await reloadPage(page);
   assert.equal(await page.$eval('#reader-mode', (e) => e.checked), true, 'remembered');
   assert.equal(await page.evaluate(() => window.term.options.screenReaderMode), true);
 
@@ -383,8 +382,7 @@ test('pinch zoom stays possible, and the whole-screen mode is remembered', async
   const viewport = await page.$eval('meta[name="viewport"]', (e) => e.content);
   assert.doesNotMatch(viewport, /user-scalable\s*=\s*(no|0)|maximum-scale/);
   await page.click('#whole-screen');
-  await page.reload();
-  await waitForText(page, kPrompts.first);
+  await reloadPage(page);
   assert.equal(await page.$eval('#whole-screen', (e) => e.checked), true);
   assert.equal(await page.$eval('#screen-box', (box) => box.scrollWidth <= box.clientWidth), true);
   await context.close();

@@ -137,8 +137,20 @@ export async function openPage(browser, address, { viewport, waitForPrompt = tru
   const page = await own.newPage();
   if (viewport) await page.setViewport(viewport);
   await page.goto(address);
-  if (waitForPrompt) await waitForText(page, kPrompts.first);
+  if (waitForPrompt) await waitForStart(page);
   return page;
+}
+
+// Waits for the program's first prompt, and for the list to hold the reports stored before.
+export async function waitForStart(page) {
+  await waitForText(page, kPrompts.first);
+  await page.waitForSelector('#reports[aria-busy="false"]', { timeout: 15000 });
+}
+
+// Reloads the tab, to the program's first prompt and the stored reports listed.
+export async function reloadPage(page) {
+  await page.reload();
+  await waitForStart(page);
 }
 
 // Closes the tab with its context.

@@ -6,8 +6,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   useBrowserAndFolder,
-  announcedAroundClosing, closePage, kPrompts, kReport57, kRows57, openPage, passOf57, savedReports, screenRows,
-  singlePage, waitForEnd, waitForText,
+  announcedAroundClosing, closePage, kPrompts, kReport57, kRows57, openPage, passOf57, reloadPage,
+  savedReports, screenRows, singlePage, waitForEnd, waitForText,
 } from './browser.mjs';
 
 const shared = useBrowserAndFolder({ firefox: true });
@@ -36,8 +36,7 @@ for (const [where, address] of [['from a server', () => shared.base], ['from the
     // list is read once the page has read the folder again.
     await page.waitForFunction(() => document.querySelector('#files a[data-kept="true"]'),
                                { timeout: 15000 });
-    await page.reload();
-    await waitForText(page, kPrompts.first);
+    await reloadPage(page);
     await page.waitForFunction(() => document.querySelectorAll('#files a').length > 0,
                                { timeout: 15000 });
     const reloaded = await savedReports(page);

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import {
   useBrowserAndFolder,
   answer, closePage, kPrompts, kReport57, nextPass, noteTexts, openPage, passOf, passOf57,
-  savedReports, textsTaken, waitForEnd, waitForText,
+  reloadPage, savedReports, textsTaken, waitForEnd, waitForText,
 } from './browser.mjs';
 
 const shared = useBrowserAndFolder();
@@ -60,8 +60,7 @@ test('restart, reload and a new tab keep the reports; delete removes one', async
   // The reload comes once the storage holds both, and the list is read once the page has read
   // the folder again.
   await page.waitForFunction(() => document.querySelectorAll('#files a[data-kept="true"]').length === 2);
-  await page.reload();
-  await waitForText(page, kPrompts.first);
+  await reloadPage(page);
   await page.waitForFunction(() => document.querySelectorAll('#files a').length === 2);
   const reloaded = await savedReports(page);
   assert.deepEqual(reloaded.map((r) => r.name), both, 'after a reload');
@@ -74,8 +73,7 @@ test('restart, reload and a new tab keep the reports; delete removes one', async
   assert.deepEqual(await reportNames(other), ['второй.txt']);
   // The first tab hears of it, and a reload finds the same.
   await page.waitForFunction(() => document.querySelectorAll('#files a').length === 1);
-  await page.reload();
-  await waitForText(page, kPrompts.first);
+  await reloadPage(page);
   assert.deepEqual(await reportNames(page), ['второй.txt'], 'deleted for good');
   await context.close();
 });
@@ -107,8 +105,7 @@ test('a second save under one name holds the second pass\'s bytes alone, listed 
     assert.deepEqual(Buffer.from(reports[0].bytes), kReport57, when);
   };
   await expectSecondAlone('after the second save');
-  await page.reload();
-  await waitForText(page, kPrompts.first);
+  await reloadPage(page);
   await expectSecondAlone('after a reload');
   await context.close();
 });
@@ -183,8 +180,7 @@ test('a storage with no room: the passes go on, the reports are listed whole and
   await session.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: 1e9 });
   await page.click('#files li:first-child button');
   await waitForKept(page, 'второй.txt', null);
-  await page.reload();
-  await waitForText(page, kPrompts.first);
+  await reloadPage(page);
   assert.deepEqual(await reportNames(page), ['второй.txt'], 'kept after the deletion');
   await context.close();
 });
@@ -224,8 +220,7 @@ test('storage refused for a while: the passes go on, the page asks before it is 
     const names = ['первый.txt', 'второй.txt'];
     for (const report of names) await waitForKept(page, report, null);
     assert.doesNotMatch(await storageNote(page), /Если закрыть или обновить страницу/, name);
-    await page.reload();
-    await waitForText(page, kPrompts.first);
+    await reloadPage(page);
     const reports = await savedReports(page);
     assert.deepEqual(reports.map((r) => r.name), names, `${name}: after a reload`);
     for (const report of reports) assert.deepEqual(Buffer.from(report.bytes), kReport57, report.name);
@@ -290,8 +285,7 @@ test('a reload while a report is being written asks first; taken, the report is 
   await passOf57(page, 'отчёт.txt');
   await waitForKept(page, 'отчёт.txt', null);
   assert.deepEqual(await storedFile(page, 'отчёт.txt'), { size: 158, whole: true });
-  await page.reload();
-  await waitForText(page, kPrompts.first);
+  await reloadPage(page);
   assert.deepEqual((await listedReports(page, 1))[0], ['отчёт.txt', 158, false, null]);
   await context.close();
 });
@@ -400,16 +394,14 @@ test('a deletion can be undone until the next report', async () => {
   await page.keyboard.press('Enter');
   // Back in the list at once, and in the storage once it has answered.
   await page.waitForFunction(() => document.querySelectorAll('#files a[data-kept="true"]').length === 2);
-  await page.reload();
-  await waitForText(page, kPrompts.first);
+  await reloadPage(page);
   assert.deepEqual(await reportNames(page), ['первый.txt', 'второй.txt'], 'back for good');
 
   await page.click('#files li:first-child button');
   await page.waitForSelector('#files li.deleted');
   await passOf57(page, 'третий.txt');
   assert.equal(await page.$('#files li.deleted'), null, 'no way back after the next report');
-  await page.reload();
-  await waitForText(page, kPrompts.first);
+  await reloadPage(page);
   assert.deepEqual(await reportNames(page), ['второй.txt', 'третий.txt']);
   await context.close();
 });
@@ -433,8 +425,7 @@ test('the page says on every load that the browser has not promised to keep the 
     await passOf57(page, 'отчёт.txt');
     await waitForKept(page, 'отчёт.txt', null);
     await noteShown('after the save');
-    await page.reload();
-    await waitForText(page, kPrompts.first);
+    await reloadPage(page);
     await noteShown('after a reload');
     await context.close();
   }

@@ -1,3 +1,5 @@
+// The signal handlers themselves, and their installing and putting back. A handler sets a flag
+// or goes the way out (way_out.h), whose state is the only state of the program it touches.
 #include "console/platform/posix/signals.h"
 
 #include <signal.h>
@@ -36,13 +38,15 @@ void OnResize(int) {
 
 // A signal that ends the process: the screen's held bytes and the terminal given back, then
 // the signal takes its course. The first process of a PID namespace (a container started
-// without an init of its own) is not given the default action of a signal it sends itself:
-// the signal comes back, and the process ends itself with the status the signal would give.
+// without an init of its own) is not given the default action of a signal it sends itself, so
+// it ends itself with the status the signal would give, without sending it: an emulator that
+// acts out the default action itself would wait for it for ever. Anywhere else, a signal that
+// comes back ends the process so too.
 void OnFatal(int sig) {
   NoteInterruption();
   SendHeldOutput();
   GiveBackForGood();
-  RaiseWithDefault(sig);
+  if (getpid() != 1) RaiseWithDefault(sig);
   _exit(128 + sig);
 }
 
@@ -138,7 +142,7 @@ void EndAsHangUp() {
 
 void PutBackSignals() {
   for (int sig = 1; sig < NSIG; ++sig)
-    if (actionsBefore.taken[sig] && sig != SIGPIPE)
+    if (actionsBefore.taken[sig] && sig != SIGPIPE && sig != SIGXFSZ)
       sigaction(sig, &actionsBefore.action[sig], nullptr);
 }
 

@@ -274,10 +274,12 @@ TEST(PosixTerminal, AWayOutOnAStalledTerminalGivesUpTheScreenAtACharacterBoundar
         _exit(1);
       }
       close(pty.terminal);
-      ASSERT_TRUE(BlockedOnAFullTerminal(child, pty.master));
-      kill(child, sig);
+      // A child that never got there is ended all the same, so that none is left behind.
+      bool blocked = BlockedOnAFullTerminal(child, pty.master);
+      kill(child, blocked ? sig : SIGKILL);
       int status = 0;
       ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(blocked);
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
       const std::string shown = ReadToTheEnd(pty.master, 0, [] {});
       EXPECT_FALSE(HoldsOrphanContinuation(shown));
