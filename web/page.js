@@ -164,6 +164,7 @@ function typeKeys(bytes) {
   if (!running || bytes.length === 0) return;
   startedAt = -Infinity;  // a tap after a key is no second tap of the start's double tap
   releaseEndingPlace();
+  announceWritten();
   typed.push(bytes);
   noteScreenBeforeOutput();
   if (keyWaiter) keyWaiter();
@@ -365,13 +366,17 @@ function showReaderMode() {
   else term.textarea.setAttribute('aria-describedby', readerHint.id);
 }
 
-// The program waits for a key: a screen reader hears what it wrote since the last key now, as
-// one announcement. The terminal itself reads out at most once a second, so that the answer to
-// a quick key would otherwise run on from what came before it (the closing line into the next
-// pass's first prompt). Its reader is the pinned library's own, reached by its inner name.
+// The program waits for a key, or a key comes: a screen reader hears what the program wrote
+// before it now, as one announcement. The terminal itself reads out at most once a second, so
+// that the answer to a quick key would otherwise run on from what came before it (the closing
+// line into the next pass's first prompt). Its reader is the pinned library's own, reached by
+// its inner name.
 function readOutWritten() {
-  if (!readerSwitch.checked || firstScreen) return;
-  term.write('', () => term._core?._accessibilityManager?.value?._announceCharacters?.());
+  if (readerSwitch.checked && !firstScreen) term.write('', announceWritten);
+}
+
+function announceWritten() {
+  if (readerSwitch.checked) term._core?._accessibilityManager?.value?._announceCharacters?.();
 }
 
 // Shows the reader mode as the switch now says, reading out the screen where it is on.

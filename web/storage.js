@@ -9,15 +9,15 @@
 // anything, when the page is shown again, and when the storage answers again; while the page
 // alone holds a report, leaving the page asks first. Opening the storage and storing in it
 // are bounded: a storage that does not answer never holds the program up. The stored files
-// are read before the program starts, so that its reads of the folder can be answered at
-// once. A report is being written from its creation until the program next waits for the
-// learner or ends: meanwhile the storage keeps it marked as unfinished, so that a save cut
-// short by a reload, a closed tab or a crash is listed as cut short, never as a whole report.
-// A storage that has not answered once is not waited for again in the visit. Each change to
-// the folder is told by a "change" event on `folderChanges`, each report the program has
-// finished by a "saved" event whose `detail` is its name, each wait for the storage by a
-// "waiting" event whose `detail` says whether it begins or ends, and the end of the first
-// reading of the stored files (or of the wait for them) by a "read" event.
+// are read once the page's first frame is on its way (the program appends only to a file it
+// created in the same run). A report is being written from its creation until the program
+// next waits for the learner or ends: meanwhile the storage keeps it marked as unfinished, so
+// that a save cut short by a reload, a closed tab or a crash is listed as cut short, never as
+// a whole report. A storage that has not answered once is not waited for again in the visit.
+// Each change to the folder is told by a "change" event on `folderChanges`, each report the
+// program has finished by a "saved" event whose `detail` is its name, each wait for the
+// storage by a "waiting" event whose `detail` says whether it begins or ends, and the end of
+// the first reading of the stored files (or of the wait for them) by a "read" event.
 
 // ---- The page's switches, remembered between visits ----
 

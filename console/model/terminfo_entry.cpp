@@ -25,14 +25,15 @@ int Word(std::span<const uint8_t> bytes, size_t at) {
   return static_cast<int16_t>(bytes[at] | bytes[at + 1] << 8);
 }
 
-// Every string offset points into the table, at a text that ends there.
+// Every string offset points into the table, at a text that ends there: the table ends with
+// a NUL, so every text in it ends within it.
 bool StringsFit(const CompiledEntry& entry) {
   const std::span<const uint8_t> table = entry.stringTable;
+  bool ends = !table.empty() && table.back() == 0;
   for (size_t at = 0; at < entry.stringOffsets.size(); at += 2) {
     int offset = Word(entry.stringOffsets, at);
     if (NoString(offset)) continue;
-    if (static_cast<size_t>(offset) >= table.size()) return false;
-    if (std::memchr(table.data() + offset, 0, table.size() - offset) == nullptr) return false;
+    if (!ends || static_cast<size_t>(offset) >= table.size()) return false;
   }
   return true;
 }

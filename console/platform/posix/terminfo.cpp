@@ -14,7 +14,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <span>
@@ -65,22 +64,33 @@ bool TakeEntryFile() {
                              entrySearch.found);
 }
 
-// Whether `folder` holds the entry under `letterFolder` ("x" or its code "78").
-bool TakeEntryUnder(std::string_view folder, const char* letterFolder) {
-  int length =
-      std::snprintf(entrySearch.path, sizeof entrySearch.path, "%.*s/%s/%s",
-                    static_cast<int>(folder.size()), folder.data(), letterFolder, entrySearch.term);
-  if (length < 0 || static_cast<size_t>(length) >= sizeof entrySearch.path) return false;
-  return TakeEntryFile();
+// Puts `text` at `length` in the path being built; false where it would not fit.
+bool AppendToPath(size_t& length, std::string_view text) {
+  if (length + text.size() >= sizeof entrySearch.path) return false;
+  std::memcpy(entrySearch.path + length, text.data(), text.size());
+  length += text.size();
+  entrySearch.path[length] = '\0';
+  return true;
 }
 
-bool TakeEntryFrom(std::string_view folder) {
+// Whether the folder `folder` followed by `below` ("" or "/.terminfo") holds the entry under
+// `letterFolder` ("x" or its code "78").
+bool TakeEntryUnder(std::string_view folder, std::string_view below,
+                    std::string_view letterFolder) {
+  size_t length = 0;
+  return AppendToPath(length, folder) && AppendToPath(length, below) && AppendToPath(length, "/") &&
+         AppendToPath(length, letterFolder) && AppendToPath(length, "/") &&
+         AppendToPath(length, entrySearch.term) && TakeEntryFile();
+}
+
+bool TakeEntryFrom(std::string_view folder, std::string_view below = "") {
   if (folder.empty()) return false;
+  constexpr char kHexDigits[] = "0123456789abcdef";
   unsigned char first = static_cast<unsigned char>(entrySearch.term[0]);
-  char letter[2] = {static_cast<char>(first), '\0'};
-  char code[3];
-  std::snprintf(code, sizeof code, "%02x", first);
-  return TakeEntryUnder(folder, letter) || TakeEntryUnder(folder, code);
+  const char letter[] = {static_cast<char>(first)};
+  const char code[] = {kHexDigits[first >> 4], kHexDigits[first & 0xF]};
+  return TakeEntryUnder(folder, below, std::string_view(letter, 1)) ||
+         TakeEntryUnder(folder, below, std::string_view(code, 2));
 }
 
 bool TakeEntryFromSystemFolders() {
@@ -93,10 +103,7 @@ bool TakeEntryFromSystemFolders() {
 
 bool TakeEntryFromHome() {
   const char* home = std::getenv("HOME");
-  if (home == nullptr || home[0] == '\0') return false;
-  char folder[PATH_MAX];
-  int length = std::snprintf(folder, sizeof folder, "%s/.terminfo", home);
-  return length > 0 && static_cast<size_t>(length) < sizeof folder && TakeEntryFrom(folder);
+  return home != nullptr && TakeEntryFrom(home, "/.terminfo");
 }
 
 // The folders of a TERMINFO_DIRS list, in its order; an empty part is the system's folders.
