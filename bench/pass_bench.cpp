@@ -3,9 +3,11 @@
 // waits need (one for each stretch between two waits that shows anything); the instructions a
 // drawn pass runs, and those of drawing the first screen; the echo of each typed
 // key against its least; heap allocations for one and three passes; and start-up to the first
-// prompt against a trivial program's, with the terminal database read (TERM=xterm) and
-// without cursor addressing (TERM=dumb); and for the static file handed out, named on the
-// command line, its start-up on four terminals and its writes counted by a tracer.
+// prompt against a static trivial program that shows the same first bytes, with the terminal
+// database read (TERM=xterm) and without cursor addressing (TERM=dumb); for the static file
+// handed out, named on the command line, its start-up on four terminals and its writes
+// counted by a tracer; and for the arm64 file and its own trivial program, named after it,
+// their start-ups and instructions under qemu-aarch64.
 #include <unistd.h>
 
 #include <algorithm>
@@ -175,18 +177,39 @@ void ReportKeys() {
   std::printf("\n");
 }
 
-// Seconds from starting `program` on a fresh pseudo-terminal with `term` until `shown` has
-// reached it; a negative value when it never came. The bytes are looked for as they come, so
-// both programs pay the same to be read.
-double StartUpSeconds(const char* program, const std::string& term, const std::string& shown) {
+// What `program` (with `arguments` before its own, an emulator's) shows on a fresh
+// pseudo-terminal with `term` up to its first prompt's line end; empty when that never came.
+std::string FirstBytes(const std::vector<std::string>& command, const std::string& term) {
   RunOptions options;
   options.directory = "/tmp";
   options.environment = {"TERM=" + term};
+  options.arguments.assign(command.begin() + 1, command.end());
+  PtyRun run(command[0], options);
+  const std::string prompt = kFirstPrompt.substr(0, kFirstPrompt.find(' '));
+  if (!run.WaitFor(
+          [&](const VirtualTerminal&) {
+            size_t at = run.output().find(prompt);
+            return at != std::string::npos && run.output().find('\n', at) != std::string::npos;
+          },
+          kPatience))
+    return "";
+  return run.output();
+}
+
+// Seconds from starting `command` on a fresh pseudo-terminal with `term` until `shown` has
+// reached it; a negative value when it never came. The bytes are looked for as they come, so
+// both programs pay the same to be read.
+double StartUpSeconds(const std::vector<std::string>& command, const std::string& term,
+                      const std::string& shown) {
+  RunOptions options;
+  options.directory = "/tmp";
+  options.environment = {"TERM=" + term};
+  options.arguments.assign(command.begin() + 1, command.end());
   auto begin = std::chrono::steady_clock::now();
-  PtyRun run(program, options);
+  PtyRun run(command[0], options);
   if (!run.WaitFor(
           [&](const VirtualTerminal&) { return run.output().find(shown) != std::string::npos; },
-          30))
+          kPatience))
     return -1;
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
@@ -206,57 +229,99 @@ struct StartUp {
   double highRatio = 0;
 };
 
-// The program and the trivial one started in turn, run by run, so that whatever the machine
-// does meanwhile weighs on both alike; each pair gives its own ratio. All zero when a run did
-// not show its first line.
-StartUp CompareStartUps(const char* program, const std::string& term) {
-  // The first prompt's first word as the terminal gets it (UTF-8).
+// The program and the trivial one (`trivial`, given the program's first bytes to show) started
+// in turn, run by run, so that whatever the machine does meanwhile weighs on both alike; each
+// pair gives its own ratio. `emulator` (or empty) runs both. All zero when a run did not show
+// its first line.
+StartUp CompareStartUps(const std::vector<std::string>& emulator, const char* program,
+                        const char* trivial, const std::string& term, int pairs) {
+  std::vector<std::string> programCommand = emulator;
+  programCommand.push_back(program);
+  std::string first = FirstBytes(programCommand, term);
+  if (first.empty()) return {};
+  std::vector<std::string> trivialCommand = emulator;
+  trivialCommand.insert(trivialCommand.end(), {trivial, first});
+  // The first prompt's first word as the terminal gets it (UTF-8), which both show.
   const std::string prompt = kFirstPrompt.substr(0, kFirstPrompt.find(' '));
   std::vector<double> programs, trivials, ratios;
-  StartUpSeconds(program, term, prompt);  // a first run brings both into the page cache
-  StartUpSeconds(TRIVIAL_PROGRAM, term, "ready");
-  for (int i = 0; i < kStartUpPairs; ++i) {
-    double seconds = StartUpSeconds(program, term, prompt);
-    double trivial = StartUpSeconds(TRIVIAL_PROGRAM, term, "ready");
-    if (seconds < 0 || trivial <= 0) return {};
+  StartUpSeconds(trivialCommand, term, prompt);  // a first run brings it into the page cache
+  for (int i = 0; i < pairs; ++i) {
+    double seconds = StartUpSeconds(programCommand, term, prompt);
+    double yardstick = StartUpSeconds(trivialCommand, term, prompt);
+    if (seconds < 0 || yardstick <= 0) return {};
     programs.push_back(seconds);
-    trivials.push_back(trivial);
-    ratios.push_back(seconds / trivial);
+    trivials.push_back(yardstick);
+    ratios.push_back(seconds / yardstick);
   }
   return {Quantile(programs, 0.5), Quantile(trivials, 0.5), Quantile(ratios, 0.5),
           Quantile(ratios, 0.25), Quantile(ratios, 0.75)};
 }
 
-void ReportStartUp(const std::string& term) {
-  StartUp s = CompareStartUps(DOPKOD_PROGRAM, term);
-  if (s.trivial <= 0) {
-    std::printf("start-up with TERM=%s: a run did not show its first line\n", term.c_str());
-    return;
-  }
-  std::printf(
-      "start-up to the first prompt with TERM=%s: %.2f ms, a trivial program %.2f ms, ratio of "
-      "the medians %.2f (target 1.2); median ratio of %d alternate pairs %.2f, half of them "
-      "between %.2f and %.2f (target 1.5)\n",
-      term.c_str(), s.program * 1000, s.trivial * 1000, s.program / s.trivial, kStartUpPairs,
-      s.ratio, s.lowRatio, s.highRatio);
-}
-
-// The start-up of the file handed out against the trivial program's, on each terminal, in one
-// table.
-void ReportShippedStartUps(const char* program) {
-  std::printf("start-up to the first prompt of %s against a trivial program (target 1.2):\n",
-              program);
+// The start-up of `program` against the static trivial program's, on each of `terms`, in one
+// table headed `title`.
+void ReportStartUps(const std::string& title, const std::vector<std::string>& emulator,
+                    const char* program, const char* trivial, const std::vector<std::string>& terms,
+                    int pairs) {
+  std::printf("%s\n", title.c_str());
   std::printf("  %-16s %10s %10s %8s %24s\n", "TERM", "program", "trivial", "ratio",
               "median pair ratio (half)");
-  for (const char* term : {"xterm", "xterm-256color", "linux", "dumb"}) {
-    StartUp s = CompareStartUps(program, term);
+  for (const std::string& term : terms) {
+    StartUp s = CompareStartUps(emulator, program, trivial, term, pairs);
     if (s.trivial <= 0) {
-      std::printf("  %-16s a run did not show its first line\n", term);
+      std::printf("  %-16s a run did not show its first line\n", term.c_str());
       continue;
     }
-    std::printf("  %-16s %7.2f ms %7.2f ms %8.2f %10.2f (%.2f to %.2f)\n", term, s.program * 1000,
-                s.trivial * 1000, s.program / s.trivial, s.ratio, s.lowRatio, s.highRatio);
+    std::printf("  %-16s %7.2f ms %7.2f ms %8.2f %10.2f (%.2f to %.2f)\n", term.c_str(),
+                s.program * 1000, s.trivial * 1000, s.program / s.trivial, s.ratio, s.lowRatio,
+                s.highRatio);
   }
+}
+
+// The instructions `command` runs under qemu-aarch64 before it writes its first bytes to the
+// terminal (the first prompt, drawn or plain), one translated block an instruction; -1 when
+// the first prompt never came.
+long EmulatedInstructions(const std::vector<std::string>& command, const std::string& term) {
+  ScratchFolder scratch;
+  const std::string log = scratch.path() + "/log";
+  RunOptions options;
+  options.directory = scratch.path();
+  options.environment = {"TERM=" + term};
+  options.arguments = {"-singlestep", "-d", "exec,nochain,strace", "-D", log};
+  options.arguments.insert(options.arguments.end(), command.begin(), command.end());
+  const std::string prompt = kFirstPrompt.substr(0, kFirstPrompt.find(' '));
+  {
+    PtyRun run("/usr/bin/qemu-aarch64", options);
+    // The emulator logs a call before it makes it: the write is in the log once its bytes came.
+    if (!run.WaitFor(
+            [&](const VirtualTerminal&) { return run.output().find(prompt) != std::string::npos; },
+            kPatience))
+      return -1;
+  }
+  long instructions = 0;
+  for (const std::string& line : testing_support::SplitLines(testing_support::ReadWholeFile(log))) {
+    if (line.starts_with("Trace ")) {
+      ++instructions;
+    } else if (line.find(" write(") != std::string::npos) {
+      return instructions;
+    }
+  }
+  return -1;
+}
+
+// The arm64 file handed out against its own static trivial program, under qemu-aarch64: the
+// start-up's times, and the instructions each runs to its first wait for a key.
+void ReportEmulatedStartUp(const char* program, const char* trivial) {
+  ReportStartUps(
+      "start-up to the first prompt of the arm64 file under qemu-aarch64 against a trivial "
+      "static arm64 program (target 1.5):",
+      {"/usr/bin/qemu-aarch64"}, program, trivial, {"xterm"}, 201);
+  std::string first = FirstBytes({"/usr/bin/qemu-aarch64", program}, "xterm");
+  long own = EmulatedInstructions({program}, "xterm");
+  long least = EmulatedInstructions({trivial, first}, "xterm");
+  std::printf(
+      "  instructions to the first prompt's write, TERM=xterm: %ld, the trivial program %ld "
+      "(ratio %.2f)\n",
+      own, least, least > 0 ? static_cast<double>(own) / static_cast<double>(least) : 0.0);
 }
 
 // Whether the tracer's line `line` is a call `call` on the terminal (its descriptor shown with
@@ -311,7 +376,8 @@ void ReportTracedWrites(const char* program) {
 }  // namespace
 
 // With an argument, the file handed out (a static program) is measured too: its start-up on
-// four terminals, and its writes through a tracer.
+// four terminals, and its writes through a tracer; with two more, the arm64 file and its
+// trivial program, their start-ups under the emulator.
 int main(int argc, char** argv) {
   for (bool save : {false, true}) {
     size_t least = 0;
@@ -337,9 +403,16 @@ int main(int argc, char** argv) {
   } else {
     std::printf("heap allocations: not counted, valgrind is not installed\n");
   }
-  for (const char* term : {"xterm", "dumb"}) ReportStartUp(term);
+  ReportStartUps(
+      "start-up to the first prompt of the development build (linked to the shared C library) "
+      "against a static trivial program:",
+      {}, DOPKOD_PROGRAM, TRIVIAL_PROGRAM, {"xterm", "dumb"}, kStartUpPairs);
   if (argc > 1) {
-    ReportShippedStartUps(argv[1]);
+    ReportStartUps("start-up to the first prompt of the static file handed out, " +
+                       std::string(argv[1]) + ", against a static trivial program (target 1.1):",
+                   {}, argv[1], TRIVIAL_PROGRAM, {"xterm", "xterm-256color", "linux", "dumb"},
+                   kStartUpPairs);
     ReportTracedWrites(argv[1]);
   }
+  if (argc > 3) ReportEmulatedStartUp(argv[2], argv[3]);
 }

@@ -1,8 +1,11 @@
-// The yardstick for start-up: a program that shows one line on its terminal and waits.
+// The yardstick for start-up: a static program that shows the bytes it is given (those the
+// program shows up to its first prompt) on its terminal and waits for a key.
 #include <unistd.h>
 
-int main() {
-  (void)!write(STDOUT_FILENO, "ready\r\n", 7);
+#include <cstring>
+
+int main(int argc, char** argv) {
+  if (argc > 1) (void)!write(STDOUT_FILENO, argv[1], std::strlen(argv[1]));
   char key;
   (void)!read(STDIN_FILENO, &key, 1);
 }

@@ -1,8 +1,9 @@
 // The page's cost: the size of the single file a teacher hands out (raw and gzip) and of the
 // folder's files, how long the single file takes from the disk to the first frame that shows
 // its first prompt against a bare terminal page from the disk that writes the same prompt, in
-// the same browser (Chromium, then Firefox), and the program's memory after one and after
-// three passes. Run by bench/run-web on a built page (the web preset).
+// the same browser (Chromium, then Firefox), judged from pairs of the two loaded one after the
+// other (in turns, first one then the other first), and the program's memory after one and
+// after three passes. Run by bench/run-web on a built page (the web preset).
 import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -15,7 +16,8 @@ import { moduleAsExpression } from '../web/inline.mjs';
 
 const kFiles = ['index.html', 'page.css', 'page.js', 'storage.js', 'reports.js', 'blink.js',
                 'fitting.js', 'dopkod.js', 'dopkod.wasm', 'xterm.mjs', 'xterm.css'];
-const kRuns = 9;
+const kPairs = 25;
+const kRatioTarget = 1.15;
 const kFirstPrompt = 'Введите два положительных целых десятичных числа:';
 const kClosing = 'Для выхода из программы нажмите Esc';
 
@@ -60,17 +62,38 @@ async function timePromptFrame(browser, address, prompt) {
   return ms;
 }
 
-// The three pages from the disk, one after the other in each round.
+// The pages from the disk in pairs: the page and the bare page, one right after the other,
+// each first in every other pair; and the empty page beside each pair. Each pair gives the
+// ratio of the page's time to the bare page's, which the machine's load at that moment touches
+// alike.
 async function timeFirstFrames(browser, emptyAddress, bareAddress) {
   const prompt = [];
   const empty = [];
   const bare = [];
-  for (let i = 0; i < kRuns; ++i) {
+  const ratios = [];
+  for (let i = 0; i < kPairs; ++i) {
     empty.push(await timePromptFrame(browser, emptyAddress, ''));
-    bare.push(await timePromptFrame(browser, bareAddress, kFirstPrompt));
-    prompt.push(await timePromptFrame(browser, singlePage, kFirstPrompt));
+    let pageMs;
+    let bareMs;
+    if (i % 2 === 0) {
+      bareMs = await timePromptFrame(browser, bareAddress, kFirstPrompt);
+      pageMs = await timePromptFrame(browser, singlePage, kFirstPrompt);
+    } else {
+      pageMs = await timePromptFrame(browser, singlePage, kFirstPrompt);
+      bareMs = await timePromptFrame(browser, bareAddress, kFirstPrompt);
+    }
+    prompt.push(pageMs);
+    bare.push(bareMs);
+    ratios.push(pageMs / bareMs);
   }
-  return { prompt: median(prompt), empty: median(empty), bare: median(bare) };
+  return { prompt: median(prompt), empty: median(empty), bare: median(bare), ...middleHalf(ratios) };
+}
+
+// The median of the values and the middle half of them (from the first quartile to the third).
+function middleHalf(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const at = (fraction) => sorted[Math.round((sorted.length - 1) * fraction)];
+  return { ratio: at(0.5), low: at(0.25), high: at(0.75) };
 }
 
 // The module's memory and the top of its heap.
@@ -125,10 +148,12 @@ try {
     try {
       const times = await timeFirstFrames(browser, pathToFileURL(emptyFile).href,
                                          pathToFileURL(bareFile).href);
-      console.log(`${name}, from the disk (medians of ${kRuns}, alternated): first prompt ` +
+      const verdict = times.ratio <= kRatioTarget ? 'within' : 'OVER';
+      console.log(`${name}, from the disk (${kPairs} pairs, medians): first prompt ` +
                   `${times.prompt.toFixed(1)} ms; a bare terminal page writing the same prompt ` +
-                  `${times.bare.toFixed(1)} ms, ratio ${(times.prompt / times.bare).toFixed(2)} ` +
-                  `(target: at most 1.15); an empty terminal page's first frame ` +
+                  `${times.bare.toFixed(1)} ms; the pairs' ratio ${times.ratio.toFixed(2)}, middle ` +
+                  `half ${times.low.toFixed(2)}-${times.high.toFixed(2)} (${verdict} the target ` +
+                  `of ${kRatioTarget}); an empty terminal page's first frame ` +
                   `${times.empty.toFixed(1)} ms, ratio ${(times.prompt / times.empty).toFixed(2)}`);
       if (name === 'Chromium') {
         const { afterOne, afterThree } = await measureMemory(browser);

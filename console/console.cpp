@@ -48,6 +48,18 @@ void HoldChanges() {
   HoldOutput(consoleState.editing);
 }
 
+// Shows what is held before a wait. An output that refused it (a full device) fails the
+// statement under way as a file's write does, and ends the input, so that the statement ends
+// and its check stops the program; true then.
+bool ShowHeldOutputOrFail() {
+  ShowHeldOutput();
+  uint16_t failure = consoleState.device->TakeOutputFailure();
+  if (failure == 0) return false;
+  FailIo(failure);
+  consoleState.inputEnded = true;
+  return true;
+}
+
 void Consume(int count) {
   for (int i = count; i < consoleState.pendingCount; ++i)
     consoleState.pending[i - count] = consoleState.pending[i];
@@ -59,7 +71,7 @@ bool ReadMore(int timeoutMs) {
   // Bytes read after the last ones were all decoded did not arrive with them.
   if (consoleState.pendingCount == 0) NoteSeparateRead(consoleState.decoder);
   // What the screen shows goes out before the wait; a break that cut it short is taken.
-  ShowHeldOutput();
+  if (ShowHeldOutputOrFail()) return false;
   TakePendingBreak();
   int n = consoleState.device->ReadInput(
       consoleState.pending + consoleState.pendingCount,
@@ -141,6 +153,8 @@ void CloseConsole() {
   consoleState.open = false;
   HoldChanges();
   CloseOutput();
+  // What the last of the output met is the end's to report.
+  if (uint16_t failure = consoleState.device->TakeOutputFailure(); failure != 0) FailIo(failure);
   consoleState.device->Release();
 }
 
@@ -196,7 +210,7 @@ bool ReadConsoleLine() {
   bool byTerminal = false;
   if (consoleState.pendingCount == 0) {
     // The program is about to wait: the prompt goes out before the terminal echoes after it.
-    ShowHeldOutput();
+    ShowHeldOutputOrFail();
     byTerminal = consoleState.device->LetTerminalEditLines(true);
   }
   for (;;) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/model/frame.h"
 #include "console/runtime.h"
 #include "console/streams.h"
 #include "fake_device.h"
@@ -69,6 +70,29 @@ TEST(HeldOutput, EachStyleClearsTheScreensMarksOnceItHasShownThem) {
     EXPECT_EQ(Screen().bells, 0) << static_cast<int>(style);
     EXPECT_EQ(Screen().scrolled, 0) << static_cast<int>(style);
     EXPECT_FALSE(Screen().cleared) << static_cast<int>(style);
+    CloseConsole();
+  }
+}
+
+// More than a frame's worth of output with no wait between: what is held goes out before the
+// device would hold more than a frame, and nothing is lost.
+TEST(HeldOutput, MoreThanAFrameWithNoWaitBetweenGoesOutInFrames) {
+  const std::string line(79, 'x');
+  const int lines = kFrameCapacity / 80 + 100;
+  for (OutputStyle style : {OutputStyle::Drawn, OutputStyle::Plain}) {
+    SCOPED_TRACE(static_cast<int>(style));
+    FakeDevice device;
+    StartConsole(device, style);
+    for (int i = 0; i < lines; ++i) {
+      WriteText(ConsoleOutput,
+                {reinterpret_cast<const uint8_t*>(line.data()), static_cast<int>(line.size())});
+      WriteLineEnd(ConsoleOutput);
+    }
+    WriteText(ConsoleOutput, "last"_cp866);
+    testing_support::Shown(device);
+    EXPECT_LE(device.mostHeld, static_cast<size_t>(kFrameCapacity));
+    EXPECT_GE(device.writes.size(), 2u);
+    EXPECT_TRUE(device.output.ends_with("last")) << device.output.substr(device.output.size() - 80);
     CloseConsole();
   }
 }

@@ -36,8 +36,10 @@ void PutHex4(char* out, uint16_t v) {
 const Charset& MessagesCharset() {
   static Charset charset;
   static bool built = false;
-  if (!built) BuildCharset(charset, StandardStreamsCodeset());
-  built = true;
+  if (!built) {
+    BuildCharset(charset, StandardStreamsCodeset());
+    built = true;
+  }
   return charset;
 }
 
@@ -79,8 +81,11 @@ ErrorMessage FormatRuntimeError(uint16_t code, uint32_t location) {
 void RuntimeErrorStop(uint16_t code, uint32_t location) {
   CloseConsole();
   ErrorMessage m = FormatRuntimeError(code, location);
-  // To standard output itself, not through the console, which is closed by now.
-  WriteStandardOutput(reinterpret_cast<const uint8_t*>(m.chars), m.size);
+  // To standard output itself, not through the console, which is closed by now; to standard
+  // error where standard output cannot take it (a full device).
+  const auto* bytes = reinterpret_cast<const uint8_t*>(m.chars);
+  if (!WriteStandardOutput(bytes, m.size))
+    WriteStandardStream(StandardStream::Errors, bytes, m.size);
   EndProcess(code);
 }
 
@@ -104,11 +109,14 @@ void WriteMessage(StandardStream stream, TextView text) {
     uint8_t b = text.data[i];
     // The table holds what a screen cell shows, a glyph for a control byte; a line end here is
     // the stream's own.
-    if (b == '\n' || charset.length[b] == 0) {
-      encoded[size++] = b == '\n' ? b : '?';
-      continue;
+    if (b == '\n') {
+      for (const char* end = StandardStreamsLineEnd(); *end != '\0'; ++end)
+        encoded[size++] = static_cast<uint8_t>(*end);
+    } else if (charset.length[b] == 0) {
+      encoded[size++] = '?';
+    } else {
+      for (int k = 0; k < charset.length[b]; ++k) encoded[size++] = charset.bytes[b][k];
     }
-    for (int k = 0; k < charset.length[b]; ++k) encoded[size++] = charset.bytes[b][k];
   }
   WriteStandardStream(stream, encoded, size);
 }
@@ -119,6 +127,8 @@ void EndBeforeConsole(uint8_t status) {
 
 void EndProgram(uint8_t status) {
   CloseConsole();
+  // The last of the console's output refused by a full device is the end's own failure.
+  if (PendingIoError != 0) RuntimeErrorStop(PendingIoError, SiteLocation(__FILE__, __LINE__));
   EndProcess(status);
 }
 

@@ -35,8 +35,8 @@ uint32_t SiteLocation(const char* file, int line);
 bool MessagesInRussian();
 
 // Writes `text` (code page 866, lines ended by LF) to `stream` in the standard streams'
-// character set, apart from the console, which need not have started; a character that set
-// lacks is written as "?".
+// character set and line ends, apart from the console, which need not have started; a character
+// that set lacks is written as "?".
 void WriteMessage(StandardStream stream, TextView text);
 
 // Ends the process with `status` before the console has started.

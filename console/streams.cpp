@@ -61,8 +61,10 @@ bool LineUsedUp(const TextFile& file) {
 
 // A new typed line; a line that can never come stops with reading past the end of input.
 void ReadNewLine() {
-  if (!ReadConsoleLine())
-    RuntimeErrorStop(kReadPastEnd, SiteLocation(__builtin_FILE(), __builtin_LINE()));
+  if (ReadConsoleLine()) return;
+  // The console's output refused by a full device ended the input: that failure stops first.
+  CheckIo();
+  RuntimeErrorStop(kReadPastEnd, SiteLocation(__builtin_FILE(), __builtin_LINE()));
 }
 
 void ReadLineIfUsedUp(TextFile& file) {

@@ -189,14 +189,15 @@ void EndFileOperation(TextFile& file) {
   if (file.binding != Binding::Disk) WriteOut(file);
 }
 
-void WriteStandardOutput(const uint8_t* bytes, int count) {
+bool WriteStandardOutput(const uint8_t* bytes, int count) {
   FileHandle out = textFiles.files->StandardOutput();
   for (int done = 0; done < count;) {
     int written = 0;
     if (textFiles.files->Write(out, bytes + done, count - done, written) != 0 || written == 0)
-      return;
+      return false;
     done += written;
   }
+  return true;
 }
 
 }  // namespace console

@@ -78,8 +78,9 @@ void PutFileBytes(TextFile& file, const uint8_t* bytes, int count);
 void EndFileOperation(TextFile& file);
 
 // Writes `bytes` to the process's standard output directly, ignoring PendingIoError; for
-// the run-time error message, which must get out whatever failed before.
-void WriteStandardOutput(const uint8_t* bytes, int count);
+// the run-time error message, which must get out whatever failed before. False when standard
+// output did not take them all.
+bool WriteStandardOutput(const uint8_t* bytes, int count);
 
 // Sets PendingIoError unless an earlier failure is pending.
 void FailIo(uint16_t code);

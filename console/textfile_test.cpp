@@ -8,7 +8,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,7 +15,6 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/platform/posix/errors.h"
 #include "fake_device.h"
 #include "files.h"
 
@@ -114,18 +112,18 @@ TEST_F(TextFileTest, OpeningFailuresGiveTheirCodes) {
 }
 
 // Every operation of create, write and close failing in turn, with an error of each kind, as
-// this system's file system answers it.
+// a platform's file system answers it (each platform's own table is tested in its folder).
 TEST(TextFileFaults, EachOperationFailingGivesItsCode) {
   struct Case {
     int operation;
-    int error;
+    FileError error;
     uint16_t code;
-  } cases[] = {{1, EACCES, 5}, {1, EMFILE, 4},   {1, EROFS, 150},
-               {2, EIO, 162},  {2, ENOSPC, 101}, {3, EIO, 162}};
+  } cases[] = {{1, kAccessDenied, 5},     {1, kTooManyOpenFiles, 4}, {1, kWriteProtected, 150},
+               {2, kGeneralFailure, 162}, {2, kDiskFull, 101},       {3, kGeneralFailure, 162}};
   for (const Case& c : cases) {
     testing_support::MemoryFileSystem files;
     files.failAt = c.operation;
-    files.failWith = FileErrorOf(c.error);
+    files.failWith = c.error;
     FakeDevice device;
     StartConsole(device, OutputStyle::Plain, &files);
     TextFile file;
@@ -133,7 +131,7 @@ TEST(TextFileFaults, EachOperationFailingGivesItsCode) {
     RewriteFile(file);
     WriteText(file, "x"_cp866);  // buffered: written out at the close, operation 2
     CloseFile(file);
-    EXPECT_EQ(PendingIoError, c.code) << "operation " << c.operation << ", errno " << c.error;
+    EXPECT_EQ(PendingIoError, c.code) << "operation " << c.operation << ", error " << c.error;
   }
   PendingIoError = 0;
 }

@@ -1,6 +1,9 @@
 # The packages, made by CPack from the same build and the same install rules: the Debian
 # package, and for a static program the RPM package and a tarball to run without installing.
 
+include(${CMAKE_CURRENT_LIST_DIR}/source-date.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/rpm-changelog.cmake)
+
 set(DOPKOD_MAINTAINER "dopkod developers <dopkod@example.org>"
     CACHE STRING "The Debian package's maintainer, as \"name <address>\"")
 
@@ -70,27 +73,48 @@ set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
 set(CPACK_RPM_PACKAGE_RELEASE 1)
 # The folders that every system's own packages hold are not this package's to own.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
-  /usr/share/man /usr/share/man/man1 /usr/share/man/ru /usr/share/man/ru/man1 /usr/share/doc
-  /usr/share/lintian /usr/share/lintian/overrides)
+  /usr/share/man /usr/share/man/man1 /usr/share/man/ru /usr/share/man/ru/man1 /usr/share/doc)
+# Every file staged for it has the same time, and the lintian overrides stay out of it
+# (package/staged-files.cmake).
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/staged-files.cmake)
+# Its changelog: the entries of package/changelog, in RPM's form.
+dopkod_rpm_changelog(${CMAKE_CURRENT_LIST_DIR}/changelog ${CMAKE_BINARY_DIR}/package/rpm-changelog
+  ${CPACK_RPM_PACKAGE_RELEASE})
+set(CPACK_RPM_CHANGELOG_FILE ${CMAKE_BINARY_DIR}/package/rpm-changelog)
 # Nothing found by looking into the files is required: the static program needs only what
 # rpm itself provides. The program is stripped already, and the build machine's own tools
-# neither strip a program of another architecture nor make it a debug package.
+# neither strip a program of another architecture nor make it a debug package. The build host
+# is a name of its own, the build time and the files' times SOURCE_DATE_EPOCH (set by
+# package/source-date.cmake), so that no machine or hour shows in the package.
 set(CPACK_RPM_PACKAGE_AUTOREQPROV OFF)
 set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${DOPKOD_MAINTAINER}
 %define __os_install_post %{nil}
 %define debug_package %{nil}
-%define _build_id_links none")
+%define _build_id_links none
+%define _buildhost dopkod
+%define source_date_epoch_from_changelog 0
+%define use_source_date_epoch_as_buildtime 1
+%define clamp_mtime_to_source_date_epoch 1")
+# RPM's name for the target's architecture, where it is not the processor's (armv7hl).
+if(NOT DEFINED DOPKOD_RPM_ARCHITECTURE)
+  set(DOPKOD_RPM_ARCHITECTURE ${CMAKE_SYSTEM_PROCESSOR})
+endif()
 if(CMAKE_CROSSCOMPILING)
-  set(CPACK_RPM_PACKAGE_ARCHITECTURE ${CMAKE_SYSTEM_PROCESSOR})
+  set(CPACK_RPM_PACKAGE_ARCHITECTURE ${DOPKOD_RPM_ARCHITECTURE})
 endif()
 
 include(CPack)
 
 if(DOPKOD_STATIC)
   # The tarball, for any other system or to run without installing: the program, both manual
-  # pages as man(1) finds them under man/ (man -M), the README and the licence, in one folder
-  # named after the package, the version and the architecture.
-  set(name dopkod-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
+  # pages as man(1) finds them under man/ (MANPATH=.../man), the README and the licence, in one
+  # folder named after the package, the version and the architecture. Its files are in name
+  # order, owned by root, with SOURCE_DATE_EPOCH's time and the modes of the install, whatever
+  # the checkout's umask.
+  if(NOT DEFINED DOPKOD_TARBALL_ARCHITECTURE)
+    set(DOPKOD_TARBALL_ARCHITECTURE ${CMAKE_SYSTEM_PROCESSOR})
+  endif()
+  set(name dopkod-${PROJECT_VERSION}-linux-${DOPKOD_TARBALL_ARCHITECTURE})
   set(tree ${CMAKE_BINARY_DIR}/tarball/${name})
   set(tarball ${CMAKE_BINARY_DIR}/${name}.tar.gz)
   add_custom_command(OUTPUT ${tarball}
@@ -101,8 +125,9 @@ if(DOPKOD_STATIC)
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/man/ru/dopkod.1 ${tree}/man/ru/man1/
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
             ${tree}/
-    COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR}/tarball
-            ${CMAKE_COMMAND} -E tar czf ${tarball} "--mtime=2026-12-22 13:00:00 UTC" ${name}
+    COMMAND sh -c "tar -C \"$0\" --sort=name --owner=0 --group=0 --numeric-owner \
+            --mode=u+rw,go-w,a+rX --mtime=@$1 --format=gnu -cf - \"$2\" | gzip -9n > \"$3\""
+            ${CMAKE_BINARY_DIR}/tarball ${DOPKOD_SOURCE_DATE_EPOCH} ${name} ${tarball}
     DEPENDS dopkod ${PROJECT_SOURCE_DIR}/man/dopkod.1 ${PROJECT_SOURCE_DIR}/man/ru/dopkod.1
             ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
     VERBATIM)

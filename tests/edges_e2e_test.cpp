@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -138,6 +139,88 @@ TEST_F(EdgesTest, OneBreakAfterResizesFilledATerminalThatDoesNotReadEndsIt) {
     EXPECT_EQ(run->WaitForExit(), 255);
     ExpectGivenBack(*run);
   }
+}
+
+// A redraw far larger than the terminal holds, waiting for room when an ending signal comes:
+// the way out lets the terminal's output go, the redraw fills it again and is given up, and
+// what it holds is dropped once more, so that the restore comes last and whole.
+TEST_F(EdgesTest, ARedrawLargerThanAStalledTerminalHoldsIsGivenUpForTheRestore) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE("signal " + std::to_string(sig));
+    // Each redraw of the pass's screen paints every cell: far more than the terminal holds.
+    Start({.rows = 120, .columns = 320, .environment = {"TERM=tmux"}});
+    Pass("5 7", "-5 -7", "2");
+    ASSERT_TRUE(run->WaitForText(kClosing));
+    ASSERT_TRUE(FillTerminal(*run));
+    ASSERT_TRUE(ResizeUntilTheRedrawWaits(*run));
+    run->Signal(sig);
+    EXPECT_TRUE(EndsUnread(run->pid()));
+    EXPECT_EQ(run->WaitForExit(), 128 + sig);
+    const std::string& out = run->output();
+    EXPECT_EQ(out.substr(out.find_last_of('x') + 1), "\x1b[0m\r\n");
+    ExpectGivenBack(*run);
+  }
+}
+
+// The time limit in milliseconds of the poll that process `pid` sits blocked in, or -1 where it
+// sits in none or the system does not tell. A poll's limit is its third argument; a ppoll's (as
+// the C library of arm64 and the emulator make it) is a time that the third points to. The
+// call's number is the kernel's own, also for a program the emulator runs.
+long PollTimeLimitMs(pid_t pid) {
+  if (!BlockedIn(pid, Blocking::Poll)) return -1;
+  std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  std::string first, second, third;
+  if (!(call >> number >> first >> second >> third)) return -1;
+  unsigned long argument = std::stoul(third, nullptr, 16);
+  constexpr long kPoll = 7, kPpoll = 271, kArm64Ppoll = 73;
+  if (number == kPoll) return static_cast<int>(argument);
+  if ((number != kPpoll && number != kArm64Ppoll) || argument == 0) return -1;
+  timespec limit{};
+  int memory = open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+  bool read = memory >= 0 && pread(memory, &limit, sizeof limit, static_cast<off_t>(argument)) ==
+                                 static_cast<ssize_t>(sizeof limit);
+  if (memory >= 0) close(memory);
+  return read ? limit.tv_sec * 1000 + limit.tv_nsec / 1000000 : -1;
+}
+
+// A terminal whose output was stopped (as Scroll Lock stops it) while a redraw larger than it
+// has room for waits, where the system cannot drop what it holds: the way out releases the
+// stop, the redraw fills the terminal until its share of the second is up and is given up,
+// and the restore has the rest of the second: a terminal that reads again then gets it.
+TEST_F(EdgesTest, TheRestoreKeepsTheEndOfTheWayOutsSecondForItself) {
+  Start({.rows = 120,
+         .columns = 320,
+         .environment = {std::string(DOPKOD_PRELOAD "=") + DOPKOD_FAULT_INJECT,
+                         "DOPKOD_KEEP_QUEUED_OUTPUT=1", "ASAN_OPTIONS=verify_asan_link_order=0",
+                         "TERM=tmux"}});
+  Pass("5 7", "-5 -7", "2");
+  ASSERT_TRUE(run->WaitForText(kClosing));
+  pid_t pid = run->pid();
+  ASSERT_TRUE(WaitUntil([&] { return run->WaitingForKeys(); }, 10));
+  // Half full, as another writer would leave it, then stopped: the stop released, the redraw
+  // fills what is left.
+  int terminal = open(TerminalOf(pid).c_str(), O_WRONLY | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  const std::string half(6000, 'x');
+  ASSERT_EQ(write(terminal, half.data(), half.size()), static_cast<ssize_t>(half.size()));
+  ASSERT_EQ(tcflow(terminal, TCOOFF), 0);
+  close(terminal);  // else the terminal stays open after the program, and its end is not seen
+  ASSERT_TRUE(ResizeUntilTheRedrawWaits(*run));
+  run->Signal(SIGTERM);
+  // The screen's bytes wait until a quarter of a second before the end; the restore's wait
+  // that follows has that quarter.
+  auto ended = [&] { return ProcField(pid, "stat", 2) == "Z"; };
+  auto waitingForTheRestore = [&] {
+    long limit = PollTimeLimitMs(pid);
+    return limit >= 0 && limit <= 400;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return waitingForTheRestore() || ended(); }, 10));
+  ASSERT_FALSE(ended()) << "ended with no wait for room for the restore";
+  EXPECT_EQ(run->WaitForExit(), 128 + SIGTERM);
+  EXPECT_TRUE(run->output().ends_with("\x1b[0m\r\n"))
+      << testing::PrintToString(run->output().substr(run->output().size() - 40));
+  ExpectGivenBack(*run);
 }
 
 // Where the system cannot drop what a terminal holds, the way out still ends within about a

@@ -20,6 +20,7 @@ int FakeDevice::ReadInput(uint8_t* buffer, int capacity, int /*timeoutMs*/) {
 
 void FakeDevice::HoldBytes(const uint8_t* bytes, int count) {
   held.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
+  mostHeld = std::max(mostHeld, held.size());
 }
 
 void FakeDevice::WriteHeldBytes() {

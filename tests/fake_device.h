@@ -22,6 +22,7 @@ struct FakeDevice final : console::Device {
   size_t chunk = 4096;
   bool enterAfterInput = false;  // once the input is used up, Enter for ever
   std::string held;              // the bytes held for the next write
+  size_t mostHeld = 0;  // the most bytes held at once: a real device has room for one frame
   std::string output;
   std::vector<std::string> writes;  // the output, write by write
   // The device's calls in order: R a read, W a write, S the screen shown in the Cells style.

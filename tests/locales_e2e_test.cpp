@@ -79,3 +79,20 @@ TEST_F(KoiLocaleTest, ANamedKoi8RLocaleIsShownInKoi8RWithoutItsFiles) {
 }
 
 }  // namespace
+
+// At the closing prompt every key ends the program, the bytes of KOI8-R that stand for no
+// character of code page 866 (box pieces, the bullet, the non-breaking space, the copyright
+// sign) among them: each one on its own ends it, with no second key.
+TEST_F(KoiLocaleTest, AByteWithoutACharacterOfCodePage866EndsTheProgramAtTheClosingPrompt) {
+  for (int byte : {147, 151, 152, 153, 155, 157, 159, 191}) {
+    SCOPED_TRACE(byte);
+    Start({.environment = {"LANG=ru_RU.KOI8-R"}});
+    AnswerInKoi8R(kFirstPrompt, "5 7");
+    AnswerInKoi8R(kSecondPrompt, "-5 -7");
+    AnswerInKoi8R(kSaveQuestion, "2");
+    ASSERT_TRUE(WaitForShownInKoi8R(kClosing));
+    ASSERT_TRUE(run->EndedOrWaitingForKeys());
+    run->Type(std::string(1, static_cast<char>(byte)));
+    EXPECT_EQ(run->WaitForExit(), 0);
+  }
+}

@@ -432,45 +432,83 @@ CommandResult RunCommand(const Command& command, double seconds) {
   return result;
 }
 
-PipedResult RunPiped(const std::string& program, const std::string& input,
+void Drain(int fd, std::string& out) {
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+    out.append(buffer, static_cast<size_t>(n));
+}
+
+PipedResult RunPiped(const std::string& program, const std::string& input, PipedOutput output,
                      const std::string& directory, double seconds) {
   int in[2], out[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return {-1, ""};
-  // No controlling terminal: nothing but the pipes.
-  pid_t pid = Spawn({program, {}, directory, {}}, {in[0], out[1], out[1]});
+  if (output == PipedOutput::ReaderGone) {
+    close(out[0]);
+    out[0] = -1;
+  }
+  if (output == PipedOutput::ReadWhenFull) {
+    fcntl(out[1], F_SETPIPE_SZ, 4096);
+    fcntl(out[1], F_SETFL, O_NONBLOCK);  // the writing end, as the program shares it
+  }
+  // No controlling terminal: nothing but the pipes, and the standard errors.
+  int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  StandardStreams streams{in[0], output == PipedOutput::Closed ? kClosed : out[1],
+                          output == PipedOutput::Read ? out[1] : null};
+  pid_t pid = Spawn({program, {}, directory, {}}, streams);
+  close(null);
   close(in[0]);
   close(out[1]);
+  // The program may end before it has read all of its input: a write then fails, and must not
+  // end the test by the signal.
   signal(SIGPIPE, SIG_IGN);
   fcntl(in[1], F_SETFL, O_NONBLOCK);
-  fcntl(out[0], F_SETFL, O_NONBLOCK);
+  if (out[0] >= 0) fcntl(out[0], F_SETFL, O_NONBLOCK);
   PipedResult result{-1, ""};
   size_t written = 0;
-  bool outputOpen = true;
-  WaitUntil([&] { return !outputOpen; }, seconds,
-            [&] {
-              if (in[1] >= 0 && written < input.size()) {
-                ssize_t n = write(in[1], input.data() + written, input.size() - written);
-                if (n > 0) written += static_cast<size_t>(n);
-                if (n < 0 && errno != EAGAIN) written = input.size();
-              }
-              if (in[1] >= 0 && written >= input.size()) {
-                close(in[1]);
-                in[1] = -1;
-              }
-              pollfd fd{out[0], POLLIN, 0};
-              if (poll(&fd, 1, 20) > 0) {
-                char buffer[4096];
-                ssize_t n = read(out[0], buffer, sizeof buffer);
-                if (n > 0) result.output.append(buffer, static_cast<size_t>(n));
-                if (n == 0) outputOpen = false;
-              }
-            });
+  bool outputOpen = output == PipedOutput::Read;
+  auto over = [&] {
+    if (output == PipedOutput::Read) return !outputOpen;
+    return (result.status = EndedStatus(pid)) >= 0;
+  };
+  WaitUntil(over, seconds, [&] {
+    if (in[1] >= 0 && written < input.size()) {
+      ssize_t n = write(in[1], input.data() + written, input.size() - written);
+      if (n > 0) written += static_cast<size_t>(n);
+      if (n < 0 && errno != EAGAIN) written = input.size();
+    }
+    if (in[1] >= 0 && written >= input.size()) {
+      close(in[1]);
+      in[1] = -1;
+    }
+    if (output == PipedOutput::Read) {
+      pollfd fd{out[0], POLLIN, 0};
+      if (poll(&fd, 1, 20) > 0) {
+        char buffer[4096];
+        ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n > 0) result.output.append(buffer, static_cast<size_t>(n));
+        if (n == 0) outputOpen = false;
+      }
+      return;
+    }
+    // Read only once the program waits for room, so that it meets a full pipe.
+    if (output == PipedOutput::ReadWhenFull && BlockedIn(pid, Blocking::Poll))
+      Drain(out[0], result.output);
+    PauseBriefly();
+  });
   if (in[1] >= 0) close(in[1]);
-  close(out[0]);
-  if (outputOpen) kill(pid, SIGKILL);
-  int raw = 0;
-  waitpid(pid, &raw, 0);
-  if (!outputOpen) result.status = StatusFrom(raw);
+  if (output == PipedOutput::Read) {
+    if (outputOpen) kill(pid, SIGKILL);
+    int raw = 0;
+    waitpid(pid, &raw, 0);
+    if (!outputOpen) result.status = StatusFrom(raw);
+  } else if (result.status < 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  if (out[0] >= 0) {
+    Drain(out[0], result.output);
+    close(out[0]);
+  }
   return result;
 }
 

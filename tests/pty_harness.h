@@ -199,8 +199,29 @@ struct CommandResult {
 // and error each a pipe of its own, read until the command has closed both.
 CommandResult RunCommand(const Command& command, double seconds = 10);
 
-// Runs `program` with standard input and output both pipes: `input` in, all of its output out.
-PipedResult RunPiped(const std::string& program, const std::string& input,
+// Empties the non-blocking `fd` into `out`, as far as it holds anything now.
+void Drain(int fd, std::string& out);
+
+// What a piped run's standard output is.
+enum class PipedOutput {
+  Read,          // a pipe read as the program fills it, its standard errors with it
+  ReaderGone,    // a pipe whose reading end is closed
+  Closed,        // no descriptor 1 at all
+  ReadWhenFull,  // a small pipe set non-blocking on the program's side too, read only while the
+                 // program waits for room in it
+};
+
+// Runs `program` with standard input a pipe that carries `input` and then ends, and standard
+// output as `output` says (standard errors to nowhere, but with Read). The run is over when the
+// output ends (Read) or the program does; `output` is what was read of it. The input may find
+// the program gone before it is all written: that ends nothing but the writing.
+PipedResult RunPiped(const std::string& program, const std::string& input, PipedOutput output,
                      const std::string& directory = "", double seconds = 10);
+
+// Runs `program` with standard input and output both pipes: `input` in, all of its output out.
+inline PipedResult RunPiped(const std::string& program, const std::string& input,
+                            const std::string& directory = "", double seconds = 10) {
+  return RunPiped(program, input, PipedOutput::Read, directory, seconds);
+}
 
 }  // namespace testing_support

@@ -102,6 +102,11 @@ class SignalTest : public DialogueTest {
       else
         ASSERT_TRUE(run->WaitForText(waitingAt));
     }
+    // The prompt on the screen does not yet say that the program reads: the signal comes once
+    // it waits for keys.
+    if (step != kWhileWriting) {
+      ASSERT_TRUE(run->WaitForSystemCall(Blocking::PollForever));
+    }
     run->Signal(sig);
     int status = run->WaitForExit(30);
     if (sig == SIGINT) {

@@ -22,64 +22,6 @@ using namespace testing_support;
 
 constexpr const char* kFiveAndSeven = "В десятичной системе 5 + 7 =   12";
 
-// How a run from pipes finds its standard output.
-enum class Output {
-  ReaderGone,   // a pipe whose reading end is closed
-  Closed,       // no descriptor 1 at all
-  NonBlocking,  // a small pipe that someone else set non-blocking, read only when it is full
-};
-
-struct Ended {
-  int status;  // the exit status, 128 + the signal, or -1 when it did not end in time
-  std::string output;
-};
-
-// Empties the non-blocking `fd` into `out`.
-void Drain(int fd, std::string& out) {
-  char buffer[4096];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
-    out.append(buffer, static_cast<size_t>(n));
-}
-
-// Runs the program with `keys` from a pipe and standard output as `how` says, in `dir`.
-Ended RunWithOutput(const std::string& keys, Output how, const std::string& dir) {
-  int in[2];
-  int out[2];
-  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return {-1, ""};
-  if (how == Output::ReaderGone) close(out[0]);
-  if (how == Output::NonBlocking) {
-    fcntl(out[1], F_SETPIPE_SZ, 4096);
-    fcntl(out[1], F_SETFL, O_NONBLOCK);  // the writing end, as the program shares it
-    fcntl(out[0], F_SETFL, O_NONBLOCK);
-  }
-  // Only the standard streams reach the program: its input must be able to end.
-  int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  StandardStreams streams{in[0], how == Output::Closed ? kClosed : out[1], null};
-  pid_t pid = Spawn({DOPKOD_PROGRAM, {}, dir, {}}, streams);
-  close(null);
-  close(in[0]);
-  close(out[1]);
-  (void)!write(in[1], keys.data(), keys.size());  // small enough for the pipe
-  close(in[1]);
-  Ended ended{-1, ""};
-  WaitUntil([&] { return (ended.status = EndedStatus(pid)) >= 0; }, 20,
-            [&] {
-              // Read only once the program waits for room, so that it meets a full pipe.
-              if (how == Output::NonBlocking && BlockedIn(pid, Blocking::Poll))
-                Drain(out[0], ended.output);
-              PauseBriefly();
-            });
-  if (ended.status < 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
-  if (how != Output::ReaderGone) {
-    Drain(out[0], ended.output);
-    close(out[0]);
-  }
-  return ended;
-}
-
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -241,6 +183,28 @@ TEST_F(BreakTest, TheBreakEndsAWriteToAStoppedTerminal) {
   }
 }
 
+// Keys typed while the terminal takes nothing fill neither the system's input queue nor the
+// program's keys read ahead so far that the break behind them goes unheard: the wait for room
+// goes on reading them, and drops those beyond its bound.
+TEST_F(BreakTest, TheBreakKeyEndsAWriteToAStoppedTerminalWhateverWasTypedAhead) {
+  for (const BreakWay& way : kBreakWays) {
+    if (!way.byKey) continue;
+    for (size_t typedAhead : {4200, 12000}) {
+      SCOPED_TRACE(std::string(way.name) + ", keys typed ahead: " + std::to_string(typedAhead));
+      Start({.controllingTerminal = way.controlling});
+      ASSERT_TRUE(run->WaitForText(kFirstPrompt));
+      int terminal = OpenProgramsTerminal();
+      ASSERT_GE(terminal, 0);
+      ASSERT_EQ(tcflow(terminal, TCOOFF), 0);
+      close(terminal);
+      ASSERT_TRUE(TypeKeyWhoseEchoWaits("5")) << Screen();
+      run->Type(std::string(typedAhead, '1'));
+      BreakAndExpectItsEnd(way);
+      ExpectGivenBack(*run);
+    }
+  }
+}
+
 // Where the break comes as a key, a wait for room reads the keys typed meanwhile: they are the
 // console's still, once the terminal takes output again.
 TEST_F(RobustnessTest, KeysTypedWhileOutputIsStoppedAreKeptWhereTheBreakIsAKey) {
@@ -278,9 +242,70 @@ TEST_F(RobustnessTest, AReportToAStandardOutputWhoseReaderHasGoneIsARuntimeError
 }
 
 TEST(GoneOutput, AConsoleWithoutItsOutputEndsAsAHangUp) {
-  for (Output how : {Output::ReaderGone, Output::Closed}) {
-    Ended ended = RunWithOutput("5 7\n-5 -7\n2\n\x1b", how, "/tmp");
-    EXPECT_EQ(ended.status, 128 + SIGHUP) << (how == Output::Closed ? "closed" : "reader gone");
+  for (PipedOutput how : {PipedOutput::ReaderGone, PipedOutput::Closed}) {
+    PipedResult ended = RunPiped(DOPKOD_PROGRAM, "5 7\n-5 -7\n2\n\x1b", how, "/tmp", 20);
+    EXPECT_EQ(ended.status, 128 + SIGHUP)
+        << (how == PipedOutput::Closed ? "closed" : "reader gone");
+  }
+}
+
+// A standard output that takes no more without having gone (a full device, a file at the size
+// limit) is no gone reader: the screen's write fails as a report's does on a full disk, and the
+// run-time error's message, which standard output cannot take, goes to standard error. An
+// output that gives out late in the pass is found out at the closing prompt's wait, and the
+// program still stops with the error, not with the normal end.
+TEST(FullOutput, AConsoleWhoseOutputTakesNoMoreStopsWithTheDiskFullError) {
+  struct Case {
+    const char* name;
+    const char*
+        output;  // the file that standard output is, where a relative one is in the run's folder
+    const char* limit;  // the file size limit, in blocks of 512 bytes (ulimit -f)
+    const char* keys;
+  };
+  const Case cases[] = {
+      {"a full device, at the first wait", "/dev/full", "unlimited", "5 7\n-5 -7\n1\nr.txt\n"},
+      {"a file at the size limit, at the closing prompt", "screen.txt", "1", "5 7\n-5 -7\n2\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    int in[2];
+    int errors[2];
+    ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(errors, O_CLOEXEC), 0);
+    // The keys are in the pipe before the program starts, so that no write meets a closed end.
+    const std::string keys = c.keys;
+    ASSERT_EQ(write(in[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    close(in[1]);
+    const std::string path = c.output[0] == '/' ? c.output : folder / c.output;
+    int output = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(output, 0);
+    Command limited{"/bin/sh",
+                    {"-c", "ulimit -f \"$1\" && exec \"$0\"", DOPKOD_PROGRAM, c.limit},
+                    folder.path(),
+                    {}};
+    pid_t pid = Spawn(limited, {in[0], output, errors[1]});
+    close(in[0]);
+    close(output);
+    close(errors[1]);
+    fcntl(errors[0], F_SETFL, O_NONBLOCK);
+    std::string message;
+    int status = -1;
+    bool ended = WaitUntil([&] { return (status = EndedStatus(pid)) >= 0; }, 10,
+                           [&] {
+                             Drain(errors[0], message);
+                             PauseBriefly();
+                           });
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    Drain(errors[0], message);
+    close(errors[0]);
+    EXPECT_EQ(status, 101);
+    EXPECT_EQ(message.rfind("Runtime error 101 at ", 0), 0u) << message;
+    EXPECT_EQ(message.size(), std::strlen("Runtime error 101 at 0000:0000.\r\n")) << message;
+    EXPECT_FALSE(std::filesystem::exists(folder / "r.txt")) << "no report after the stop";
   }
 }
 
@@ -303,7 +328,8 @@ TEST(SharedOutput, ANonBlockingStandardOutputLosesNothing) {
   constexpr int kPasses = 20;
   std::string keys;
   for (int i = 0; i < kPasses; ++i) keys += "5 7\n-5 -7\n2\n\r";
-  Ended ended = RunWithOutput(keys + "\x1b", Output::NonBlocking, "/tmp");
+  PipedResult ended =
+      RunPiped(DOPKOD_PROGRAM, keys + "\x1b", PipedOutput::ReadWhenFull, "/tmp", 20);
   EXPECT_EQ(ended.status, 100) << "the last pass asks for numbers that never come";
   EXPECT_EQ(Count(ended.output, kFiveAndSeven), static_cast<size_t>(kPasses));
   EXPECT_EQ(Count(ended.output, kFirstPrompt), static_cast<size_t>(kPasses + 1));

@@ -1,6 +1,7 @@
 // The program on terminals as their database entries describe them: terminals that wrap the
 // moment their last column is written, entries that do not speak CSI sequences, and an entry
 // without a reset of its own.
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -100,6 +101,58 @@ TEST_F(TerminalEntriesTest, AnEntryThatDoesNotSpeakCsiGetsPlainTextAndNoEscapeBy
     EXPECT_EQ(run->WaitForExit(), 0);
     EXPECT_EQ(run->output().find('\x1b'), std::string::npos) << run->output();
     EXPECT_EQ(run->terminal().Row(1), kFirstPrompt);
+  }
+}
+
+// The system's compiled entry of `term`, as its bytes.
+std::string SystemEntry(const std::string& term) {
+  for (const char* folder : {"/lib/terminfo", "/usr/share/terminfo"}) {
+    std::string bytes = ReadWholeFile(std::string(folder) + "/" + term[0] + "/" + term);
+    if (!bytes.empty()) return bytes;
+  }
+  ADD_FAILURE() << "the system has no entry " << term;
+  return "";
+}
+
+TEST_F(TerminalEntriesTest, ADamagedEntryNeverStopsTheStartAndOneNotWholeCountsAsNone) {
+  struct Case {
+    const char* what;
+    const char* from;  // the system entry damaged
+    const char* as;    // the name it is put under, and TERM
+    size_t length;     // where it is cut: npos for not at all
+    size_t at;         // the byte changed, or npos
+    uint8_t value;
+    bool drawn;  // whether the screen is drawn, as on a terminal the program does not know
+  } cases[] = {
+      // Changes after the capabilities the program reads, which the library's own reader
+      // crashed on.
+      {"a name's offset changed", "xterm-256color", "xterm-256color", std::string::npos, 2863, 0x5c,
+       true},
+      {"a bit flipped", "xterm-256color", "xterm-256color", std::string::npos, 2821, 32, true},
+      {"the extended part cut short", "xterm-256color", "xterm-256color", 3000, std::string::npos,
+       0, true},
+      // Changes within them: no whole entry, so a terminal the program does not know.
+      {"the header cut short", "xterm-256color", "damaged", 11, std::string::npos, 0, true},
+      {"the strings cut short", "vt52", "damaged", 300, std::string::npos, 0, true},
+      {"the last byte missing", "dumb", "damaged", SystemEntry("dumb").size() - 1,
+       std::string::npos, 0, true},
+      {"another magic", "vt52", "damaged", std::string::npos, 1, 0x03, true},
+      {"whole, for comparison", "vt52", "damaged", std::string::npos, std::string::npos, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = SystemEntry(c.from);
+    if (c.length != std::string::npos) bytes.resize(c.length);
+    if (c.at != std::string::npos) bytes[c.at] = static_cast<char>(c.value);
+    std::string database = dir + "/damaged-" + std::to_string(&c - cases);
+    std::filesystem::create_directories(database + "/" + c.as[0]);
+    std::ofstream(database + "/" + c.as[0] + "/" + c.as, std::ios::binary) << bytes;
+    Start({.environment = {"TERMINFO=" + database, std::string("TERM=") + c.as}});
+    Pass("5 7", "-5 -7", "2");
+    run->Type("\x1b");
+    EXPECT_EQ(run->WaitForExit(), 0);
+    EXPECT_EQ(run->terminal().Row(1), kFirstPrompt);
+    EXPECT_EQ(run->output().find("\x1b[2J") != std::string::npos, c.drawn);
   }
 }
 

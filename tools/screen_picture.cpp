@@ -166,8 +166,9 @@ void AppendTexts(std::string& out, const Screen& screen) {
         if (cells[at].foreground != cells[start].foreground) break;
         last = at;
       }
-      out += "<text x=\"" + Number(static_cast<int>(start) * kCellWidth) + "\" y=\"" +
-             Number(static_cast<int>(row) * kCellHeight + kBaseline) + "\" fill=\"" +
+      // Each text keeps its blanks itself: browsers do not take the keeping from a group.
+      out += "<text xml:space=\"preserve\" x=\"" + Number(static_cast<int>(start) * kCellWidth) +
+             "\" y=\"" + Number(static_cast<int>(row) * kCellHeight + kBaseline) + "\" fill=\"" +
              kPcColours[cells[start].foreground] + "\" textLength=\"" +
              Number(static_cast<int>(last - start + 1) * kCellWidth) +
              "\" lengthAdjust=\"spacingAndGlyphs\">";
@@ -202,7 +203,7 @@ std::string Picture(const Screen& screen) {
   out +=
       "<g font-family=\"'DejaVu Sans Mono', 'Liberation Mono', Consolas, monospace\" "
       "font-size=\"" +
-      Number(kFontSize) + "\" xml:space=\"preserve\">\n";
+      Number(kFontSize) + "\">\n";
   AppendTexts(out, screen);
   out += "</g>\n";
   AppendCursor(out, screen);

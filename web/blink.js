@@ -7,7 +7,6 @@ import { remember, remembered } from './storage.js';
 const kSteadySetting = 'dopkod.steady';
 const steadySwitch = document.getElementById('steady');
 const reducedMotion = matchMedia('(prefers-reduced-motion: reduce)');
-steadySwitch.checked = remembered(kSteadySetting);
 
 let term = null;
 let colours = [];  // the terminal's 16 colours, in its order
@@ -89,10 +88,16 @@ function showRunning(running) {
   showMotion();
 }
 
+// Sets the switch as it was last left, once the first frame is on its way.
+function recallSteady() {
+  steadySwitch.checked = remembered(kSteadySetting);
+  showMotion();
+}
+
 function showMotion() {
   const steady = steadySwitch.checked || reducedMotion.matches || !programRunning;
   document.body.classList.toggle('steady', steady);
   term.options.cursorBlink = !steady;
 }
 
-export { startBlinking, updateBlinkCovers, clearBlinkCovers, showRunning };
+export { startBlinking, updateBlinkCovers, clearBlinkCovers, showRunning, recallSteady };

@@ -11,7 +11,6 @@ import { remember, remembered } from './storage.js';
 
 const kWholeScreenSetting = 'dopkod.wholeScreen';
 const wholeScreenSwitch = document.getElementById('whole-screen');
-wholeScreenSwitch.checked = remembered(kWholeScreenSetting);
 
 // The user's font size, in CSS pixels: the screen's font where the window has room.
 const userFontSize = parseFloat(getComputedStyle(document.documentElement).fontSize) || 16;
@@ -27,6 +26,8 @@ let term = null;
 // first of these groups of elements that fits, or else the top of the last.
 let heldInView = null;
 let rowsBeforeOutput = null;  // the screen's rows when a key was last typed
+// Until then (performance.now()) the page does not scroll: see keepStill.
+let stillUntil = 0;
 
 // Runs `work` in the next frame, once however often it is asked for before then.
 const workForNextFrame = new Set();
@@ -166,8 +167,22 @@ function windowTarget(cell, sight) {
   return { top, bottom: top + cell.height };
 }
 
+// The page scrolls to nothing for `ms`, then to what it is to show: the second click or tap of
+// a double one that started the program again lands where the first did, not on what a
+// scroll would bring under it.
+function keepStill(ms) {
+  stillUntil = performance.now() + ms;
+  setTimeout(() => inNextFrame(followCursor), ms);
+}
+
+// The page scrolls again at once: a key is typed, or the program has ended.
+function moveAgain() {
+  stillUntil = 0;
+}
+
 // Scrolls the page as little as brings its target into sight.
 function bringIntoWindow(cell) {
+  if (performance.now() < stillUntil) return;
   const sight = windowInSight();
   const target = windowTarget(cell, sight);
   let shift = 0;
@@ -185,17 +200,42 @@ function cellPerFontPixel() {
   return { width: width / size, height: height / size };
 }
 
+// The height of the part of the window in sight, in CSS pixels.
+function sightHeight() {
+  const view = window.visualViewport;
+  return view ? view.height * view.scale : innerHeight;
+}
+
 // Sizes the box to the window in sight and the font to the columns that must fit, then
 // follows the cursor again.
 function fitScreen() {
-  const view = window.visualViewport;
-  const sightHeight = view ? view.height * view.scale : innerHeight;
   // What the desk holds below the box: the touch keys and the line on the saved report.
   const below = desk.offsetHeight - screenBox.offsetHeight;
-  const room = Math.max(sightHeight - below - 2, 4 * userFontSize);
+  const room = Math.max(sightHeight() - below - 2, 4 * userFontSize);
   screenBox.style.maxHeight = `${room}px`;
   const style = getComputedStyle(pageMain);
-  const width = pageMain.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+  fitFont(pageMain.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight), room);
+  followCursor();
+}
+
+// Before the terminal opens, the font where the window may be too narrow for the user's size,
+// or the whole screen is to fit: a window wide and tall enough for that tells it by a media
+// query, which needs no layout of the page, so that the first frame lays it out only once.
+// The page's padding is the style sheet's (0.5rem each side, none on a narrow window);
+// fitScreen measures it all once the terminal is open.
+function fitFontBeforeOpen() {
+  const cell = cellPerFontPixel();
+  const columns = wholeScreenSwitch.checked ? term.cols : kColumnsInView;
+  const width = columns * cell.width * userFontSize + kScreenPadding + userFontSize;
+  const height = wholeScreenSwitch.checked ? term.rows * cell.height * userFontSize + kScreenPadding : 0;
+  if (matchMedia(`(min-width: ${width}px) and (min-height: ${height}px)`).matches) return;
+  const padding = innerWidth > 40 * userFontSize ? userFontSize : 0;
+  fitFont(innerWidth - padding, innerHeight);
+}
+
+// Sets the font to fit the columns that must fit into `width`, and in the whole-screen mode
+// all the rows into `room` (CSS pixels); the user's size where they fit.
+function fitFont(width, room) {
   const whole = wholeScreenSwitch.checked;
   for (let attempt = 0; attempt < 3; ++attempt) {
     const cell = cellPerFontPixel();
@@ -206,7 +246,13 @@ function fitScreen() {
     if (size === term.options.fontSize) break;
     term.options.fontSize = size;
   }
-  followCursor();
+}
+
+// Sets the whole-screen switch as it was last left, once the first frame is on its way, and
+// fits the screen to it.
+function recallWholeScreen() {
+  wholeScreenSwitch.checked = remembered(kWholeScreenSetting);
+  if (wholeScreenSwitch.checked) fitScreen();
 }
 
 // Fits the screen in the next frame.
@@ -216,5 +262,6 @@ function queueFit() {
 
 export {
   userFontSize, inNextFrame, startFitting, screenRowTexts, noteScreenBeforeOutput,
-  forgetScreenBeforeOutput, followCursor, fitScreen, queueFit, holdInView,
+  forgetScreenBeforeOutput, followCursor, fitScreen, fitFontBeforeOpen, queueFit, holdInView, keepStill,
+  moveAgain, recallWholeScreen,
 };

@@ -10,15 +10,18 @@
 // window, following the cursor).
 import { Terminal } from './xterm.mjs';
 import startDopkod from './dopkod.js';
-import { clearBlinkCovers, showRunning, startBlinking, updateBlinkCovers } from './blink.js';
 import {
-  fitScreen, followCursor, forgetScreenBeforeOutput, holdInView, inNextFrame,
-  noteScreenBeforeOutput, queueFit, screenRowTexts, startFitting, userFontSize,
+  clearBlinkCovers, recallSteady, showRunning, startBlinking, updateBlinkCovers,
+} from './blink.js';
+import {
+  fitFontBeforeOpen, followCursor, forgetScreenBeforeOutput, holdInView, inNextFrame, keepStill,
+  moveAgain, noteScreenBeforeOutput, queueFit, recallWholeScreen, screenRowTexts, startFitting,
+  userFontSize,
 } from './fitting.js';
 import { listReports } from './reports.js';
 import {
-  appendToFile, closeFile, createFile, joinedBytes, openFile, readStoredFolder, remember,
-  remembered,
+  appendToFile, closeFile, createFile, finishWriting, joinedBytes, openFile, readStoredFolder,
+  remember, remembered,
 } from './storage.js';
 
 // The PC's 16 text colours, in the terminal's order (black, red, green, yellow, blue,
@@ -113,7 +116,6 @@ function showStartFailure(text) {
 // What the page remembers between visits of the reader mode's switch.
 const kReaderModeSetting = 'dopkod.readerMode';
 const readerSwitch = document.getElementById('reader-mode');
-readerSwitch.checked = remembered(kReaderModeSetting);
 
 Terminal.strings.promptLabel = 'Ввод для программы';
 Terminal.strings.tooMuchOutput =
@@ -145,6 +147,7 @@ const encoder = new TextEncoder();
 let typed = [];
 let typedAt = 0;
 let keyWaiter = null;  // resolves the program's pending read, if any
+let breakWaiter = null;  // ends the program's wait for the page, if any, when the break comes
 let running = false;
 let startedAt = -Infinity;  // when the program was last started again
 // What the program writes before the terminal opens: its first screen, kept to be taken in
@@ -160,9 +163,25 @@ let lastYield = 0;
 function typeKeys(bytes) {
   if (!running || bytes.length === 0) return;
   startedAt = -Infinity;  // a tap after a key is no second tap of the start's double tap
+  releaseEndingPlace();
+  announceWritten();
   typed.push(bytes);
   noteScreenBeforeOutput();
   if (keyWaiter) keyWaiter();
+  if (breakWaiter && bytes.includes(kBreakByte)) breakWaiter();
+}
+
+// The page's answer to the program's wait for it, or the break's where the break is typed
+// first: the program takes the break at once, as a terminal's waiting call gives way to it.
+const kBrokenWait = 'break';
+
+function waitOrBreak(promise) {
+  const broken = new Promise((resolve) => {
+    breakWaiter = () => resolve(kBrokenWait);
+  });
+  return Promise.race([promise, broken]).finally(() => {
+    breakWaiter = null;
+  });
 }
 
 function dropTypedKeys() {
@@ -197,6 +216,8 @@ const page = {
   // A promise of at most `capacity` key bytes typed and not yet read, waiting at most
   // `timeoutMs` (forever when negative); empty when none came in time.
   readKeys(capacity, timeoutMs) {
+    // The program waits for the learner: it has finished the reports it was writing.
+    finishWriting();
     return new Promise((resolve) => {
       let timer = null;
       const take = () => {
@@ -213,6 +234,7 @@ const page = {
       }
       lastYield = performance.now();
       keyWaiter = take;
+      readOutWritten();
       if (timeoutMs >= 0) timer = setTimeout(take, timeoutMs);
     });
   },
@@ -241,10 +263,11 @@ const page = {
   appendToFile(number, bytes) {
     appendToFile(number, bytes);
   },
-  // Closes the open file `number`, which the page then holds whole: a promise, kept once the
-  // page has tried to keep the file in the browser's storage too, of whether it was open.
+  // Closes the open file `number`, which the page then holds as written so far: a promise,
+  // kept once the page has tried to keep the file in the browser's storage too, of 'closed',
+  // 'not open', or 'break' where the break was typed during the wait.
   closeFile(number) {
-    return closeFile(number);
+    return waitOrBreak(closeFile(number).then((open) => (open ? 'closed' : 'not open')));
   },
 };
 
@@ -343,11 +366,29 @@ function showReaderMode() {
   else term.textarea.setAttribute('aria-describedby', readerHint.id);
 }
 
-readerSwitch.addEventListener('change', () => {
-  remember(kReaderModeSetting, readerSwitch.checked);
+// The program waits for a key, or a key comes: a screen reader hears what the program wrote
+// before it now, as one announcement. The terminal itself reads out at most once a second, so
+// that the answer to a quick key would otherwise run on from what came before it (the closing
+// line into the next pass's first prompt). Its reader is the pinned library's own, reached by
+// its inner name.
+function readOutWritten() {
+  if (readerSwitch.checked && !firstScreen) term.write('', announceWritten);
+}
+
+function announceWritten() {
+  if (readerSwitch.checked) term._core?._accessibilityManager?.value?._announceCharacters?.();
+}
+
+// Shows the reader mode as the switch now says, reading out the screen where it is on.
+function followReaderSwitch() {
   showReaderMode();
   readerNews.textContent = readerSwitch.checked
     ? screenRowTexts().filter((row) => row.trim() !== '').join('\n') : '';
+}
+
+readerSwitch.addEventListener('change', () => {
+  remember(kReaderModeSetting, readerSwitch.checked);
+  followReaderSwitch();
 });
 
 // ---- The run ----
@@ -386,9 +427,16 @@ function describeEnd(status) {
                               'Начните заново.'];
 }
 
-function showEnd(status) {
+// The program has ended: told once the terminal has taken all that the program wrote.
+function programEnded(status) {
   running = false;
+  finishWriting();
+  term.write('', () => showEnd(status));
+}
+
+function showEnd(status) {
   dropTypedKeys();
+  releaseEndingPlace();
   ending.dataset.status = String(status);
   [endingText.textContent, endingWhy.textContent] = describeEnd(status);
   showRunning(false);
@@ -401,11 +449,25 @@ function showEnd(status) {
 
 let starting = false;
 
+// From a start until the next key, the ending keeps the place it had, however long its
+// explanation was: the second click of a double click on the restart button (or the second
+// tap) lands inside it, not on the reports that would move up under it. So does the page's
+// scroll, for the time of a double tap (keepStill); a key or the next end lets both go.
+function holdEndingPlace() {
+  ending.style.minHeight = `${ending.getBoundingClientRect().height}px`;
+}
+
+function releaseEndingPlace() {
+  ending.style.minHeight = '';
+  moveAgain();
+}
+
 // Starts a fresh instance of the program on a fresh screen: all its storage zero. Once per
 // activation: a start while a run goes on is no start.
 async function startProgram() {
   if (running || starting) return;
   starting = true;
+  if ('status' in ending.dataset) holdEndingPlace();
   delete ending.dataset.status;
   endingText.textContent = 'Программа работает.';
   endingWhy.textContent = '';
@@ -421,7 +483,7 @@ async function startProgram() {
   // For tools (the benchmark): the running program's module, read-only.
   window.dopkod = await startDopkod({
     page,
-    onExit: showEnd,
+    onExit: programEnded,
     instantiateWasm(imports, done) {
       compiled.then((module) => WebAssembly.instantiate(module, imports)).then(done);
       return {};
@@ -434,6 +496,7 @@ async function startProgram() {
 function startAgain() {
   if (running) return;
   startedAt = performance.now();
+  keepStill(kDoubleTapMs);
   startProgram();
 }
 
@@ -445,7 +508,6 @@ ending.addEventListener('mousedown', (event) => {
 });
 
 listReports(term);
-readStoredFolder();
 
 // After each write, which reaches the terminal only once it is open (the first screen waits),
 // in the frame that the terminal draws it in: the blinking cells' covers and the box's
@@ -469,8 +531,7 @@ function showFirstScreen() {
 }
 
 // The program starts before the terminal opens, and its first screen comes once the terminal
-// is open and has the focus: so the focus draws only an empty row, and the terminal's first
-// frame shows the first screen.
+// is open, so that the terminal's first frame shows it; the focus follows.
 async function startPage() {
   try {
     await compiled;
@@ -478,16 +539,32 @@ async function startPage() {
     showStartFailure(error instanceof StartFailure ? error.message
       : `Программа не запустилась: ${error.message}`);
     offerTouchKeys(false);
+    afterFirstFrame();
     return;
   }
   await startProgram();
-  fitScreen();
+  fitFontBeforeOpen();
   term.open(screen);
   term.textarea.setAttribute('enterkeyhint', 'enter');
   term.textarea.setAttribute('autocomplete', 'off');
   showReaderMode();
-  term.focus();
   showFirstScreen();
   queueFit();  // measured now that the terminal shows its cells
+  // The focus draws the cursor's row again: in the frame after the first, which it need not
+  // wait for.
+  inNextFrame(() => term.focus());
+  // A tab not in sight draws no frame: there it comes at once.
+  if (document.visibilityState === 'visible') inNextFrame(() => setTimeout(afterFirstFrame, 0));
+  else setTimeout(afterFirstFrame, 0);
+}
+
+// What the first frame need not wait for: the switches as they were last left (the browser's
+// first look at its local storage costs a few milliseconds), and the stored reports.
+function afterFirstFrame() {
+  recallSteady();
+  recallWholeScreen();
+  readerSwitch.checked = remembered(kReaderModeSetting);
+  if (readerSwitch.checked) followReaderSwitch();
+  readStoredFolder();
 }
 startPage();

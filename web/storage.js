@@ -9,9 +9,15 @@
 // anything, when the page is shown again, and when the storage answers again; while the page
 // alone holds a report, leaving the page asks first. Opening the storage and storing in it
 // are bounded: a storage that does not answer never holds the program up. The stored files
-// are read before the program starts, so that its reads of the folder can be answered at
-// once. Each change to the folder is told by a "change" event on `folderChanges`, and each
-// file the program closes by a "closed" event whose `detail` is its name.
+// are read once the page's first frame is on its way (the program appends only to a file it
+// created in the same run). A report is being written from its creation until the program
+// next waits for the learner or ends: meanwhile the storage keeps it marked as unfinished, so
+// that a save cut short by a reload, a closed tab or a crash is listed as cut short, never as
+// a whole report. A storage that has not answered once is not waited for again in the visit.
+// Each change to the folder is told by a "change" event on `folderChanges`, each report the
+// program has finished by a "saved" event whose `detail` is its name, each wait for the
+// storage by a "waiting" event whose `detail` says whether it begins or ends, and the end of
+// the first reading of the stored files (or of the wait for them) by a "read" event.
 
 // ---- The page's switches, remembered between visits ----
 
@@ -35,13 +41,17 @@ function remember(name, on) {
 
 // ---- The program's folder ----
 
-// How long the program's close, and the page's start, wait for the storage's answer; a
-// storage that does not answer keeps the file later, or never, as the list then says.
+// How long the program's close, and the page's start, wait for the storage's answer, once in a
+// visit: a storage that has let one wait run out is not waited for again until it answers. It
+// keeps the file later, or never, as the list then says.
 const kAnswerWaitMs = 3000;
+// A wait for the storage longer than this is told beside the screen.
+const kWaitToldAfterMs = 300;
 
-// name -> { bytes, saved (ms since 1970), kept (the storage holds these bytes), why (why the
-// last try to keep it failed: 'full', 'cleared', 'none', 'silent' or 'failed'), keeping (the
-// try under way, or null) }
+// name -> { bytes, saved (ms since 1970), kept (the storage holds these bytes, as finished or
+// not), why (why the last try to keep it failed: 'full', 'cleared', 'none', 'silent' or
+// 'failed'), keeping (the try under way, or null), writing (the program has not finished it
+// yet), cut (the storage holds it unfinished: its save was cut short in an earlier visit) }
 const folder = new Map();
 // Files deleted here, to bring back until the next report or the page's end: name -> file.
 const deleted = new Map();
@@ -52,6 +62,8 @@ let nextFileNumber = 0;
 let persistence = null;
 let persistenceAsked = false;
 let noStorage = false;  // the browser gives the page no storage at all
+// A wait for the storage ran out and nothing has answered since: later ones do not wait.
+let storageSilent = false;
 const changes = 'BroadcastChannel' in window ? new BroadcastChannel('dopkod-files') : null;
 // Hears of every change to the folder, or to what the storage promises.
 const folderChanges = new EventTarget();
@@ -76,8 +88,9 @@ function filesOnlyHere() {
   return [...folder].filter(([, file]) => !file.kept && file.why !== null).map(([name]) => name);
 }
 
-// While the page alone holds a report, leaving it (a close, a reload, another address) asks
-// first. The question is there only then: a page that asks may not be kept for going back.
+// While the page alone holds a report, or holds it as the storage does not yet (being written,
+// or being kept), leaving it (a close, a reload, another address) asks first. The question is
+// there only then: a page that asks may not be kept for going back.
 let leavingGuarded = false;
 
 function askBeforeLeaving(event) {
@@ -86,7 +99,7 @@ function askBeforeLeaving(event) {
 }
 
 function guardLeaving() {
-  const guard = filesOnlyHere().length > 0;
+  const guard = [...folder.values()].some((file) => !file.kept || file.writing);
   if (guard === leavingGuarded) return;
   leavingGuarded = guard;
   if (guard) addEventListener('beforeunload', askBeforeLeaving);
@@ -104,20 +117,32 @@ function joinedBytes(parts) {
   return joined;
 }
 
-function folderFile(bytes) {
-  return { bytes, saved: Date.now(), kept: false, why: null, keeping: null };
+// A file the program writes now.
+function writtenFile(bytes) {
+  return { bytes, saved: Date.now(), kept: false, why: null, keeping: null, writing: true, cut: false };
 }
 
 function openFolderFile(name, bytes) {
   const number = nextFileNumber++;
-  folder.set(name, folderFile(bytes));
+  folder.set(name, writtenFile(bytes));
   openFiles.set(number, { name, parts: [bytes] });
+  guardLeaving();
   return number;
 }
 
 // The promise, or `fallback` once `ms` have passed without its answer.
 function waitAtMost(ms, promise, fallback) {
   return Promise.race([promise, new Promise((resolve) => setTimeout(resolve, ms, fallback))]);
+}
+
+// The promise, or `fallback` once the storage has had its time to answer: none where it has
+// let a wait run out already in this visit.
+async function waitForStorage(promise, fallback) {
+  const timedOut = Symbol('timed out');
+  const answer = await waitAtMost(storageSilent ? 0 : kAnswerWaitMs, promise, timedOut);
+  if (answer !== timedOut) return answer;
+  storageSilent = true;
+  return fallback;
 }
 
 // The IndexedDB database, opened while the program starts (its first use of the folder comes
@@ -169,11 +194,12 @@ function openDatabase() {
 async function openedDatabase() {
   if (database) return database;
   const { answer, blocked } = openDatabase();
-  const opened = await waitAtMost(kAnswerWaitMs, Promise.race([answer, blocked]), kSilent);
+  const opened = await waitForStorage(Promise.race([answer, blocked]), kSilent);
   if (opened === kSilent) {
     answerLate(answer);
     throw kSilent;
   }
+  storageSilent = false;
   database = opened;
   noStorage = !database;
   if (noStorage) throw new DOMException('no storage', 'NoStorage');
@@ -188,6 +214,7 @@ function answerLate(answer) {
   lateAnswerAwaited = true;
   answer.then(async (opened) => {
     lateAnswerAwaited = false;
+    storageSilent = false;
     if (database) return;
     database = opened;
     noStorage = !opened;
@@ -231,23 +258,27 @@ async function withStore(mode, work) {
   }
 }
 
-// Reads the stored files into the folder. A file the page holds and has not kept stays as it
-// is; a kept one that the storage no longer has was deleted in another tab.
+// Reads the stored files into the folder. A file the page holds and has not kept, or still
+// writes, stays as it is; a kept one that the storage no longer has was deleted in another tab.
+// A file stored unfinished (an older page kept no such mark: its files are whole) had its save
+// cut short.
 async function readFolder() {
   if (!database) return;
   const records = await inStore('readonly', (store) => store.getAll());
   const stored = new Set(records.map((record) => record.name));
-  for (const [name, file] of folder) if (file.kept && !stored.has(name)) folder.delete(name);
-  for (const { name, bytes, saved } of records) {
-    if (folder.get(name)?.kept === false) continue;
-    folder.set(name, { bytes, saved, kept: true, why: null, keeping: null });
+  for (const [name, file] of folder) if (file.kept && !file.writing && !stored.has(name)) folder.delete(name);
+  for (const { name, bytes, saved, whole } of records) {
+    const held = folder.get(name);
+    if (held && (!held.kept || held.writing)) continue;
+    folder.set(name, { bytes, saved, kept: true, why: null, keeping: null, writing: false, cut: whole === false });
   }
 }
 
-// Opens the storage and reads its files into the folder, once, as the page starts; then
-// tries again what the page holds and has not kept, and learns what the browser promised.
+// Opens the storage and reads its files into the folder, once, after the page's first frame;
+// then tries again what the page holds and has not kept, and learns what the browser promised.
 function readStoredFolder() {
   folderRead = openedDatabase().then(readFolder).catch(() => {}).then(() => {
+    folderChanges.dispatchEvent(new Event('read'));
     changed();
     if (database) storageAnswers();
     learnPersistence();
@@ -262,14 +293,14 @@ function storageAnswers() {
 }
 
 // Tries to keep each file of the folder that the storage does not hold: a promise, settled
-// once the storage has answered for each, or `kAnswerWaitMs` have passed. A try that has no
-// answer by then is told as one the storage does not answer.
+// once the storage has answered for each, or it has had its time. A try that has no answer by
+// then is told as one the storage does not answer.
 function keepAllNotKept() {
-  // A file the program still writes is kept once it is closed, whole.
-  const writing = new Set([...openFiles.values()].map((open) => open.name));
-  const files = [...folder].filter(([name, file]) => !file.kept && !writing.has(name));
+  // A file open now is kept as the program closes it; one it still writes, as unfinished.
+  const open = new Set([...openFiles.values()].map((file) => file.name));
+  const files = [...folder].filter(([name, file]) => !file.kept && !open.has(name));
   const tries = files.map(([name, file]) => keepFile(name, file));
-  return waitAtMost(kAnswerWaitMs, Promise.all(tries)).then(() => {
+  return waitForStorage(Promise.all(tries)).then(() => {
     const silent = files.filter(([, file]) => !file.kept && file.why === null && file.keeping);
     for (const [, file] of silent) file.why = 'silent';
     if (silent.length > 0) changed();
@@ -277,18 +308,23 @@ function keepAllNotKept() {
 }
 
 // Keeps the folder's file in the browser's storage, or notes why it could not; one try at a
-// time for each file.
+// time for each file, and another once the program has finished a file kept unfinished.
 function keepFile(name, file) {
   file.keeping ??= storeFile(name, file).finally(() => {
     file.keeping = null;
+    if (!file.kept && !file.why && folder.get(name) === file) keepFile(name, file);
   });
   return file.keeping;
 }
 
 async function storeFile(name, file) {
+  const whole = !file.writing && !file.cut;
   try {
-    await withStore('readwrite', (store) => store.put({ name, bytes: file.bytes, saved: file.saved }, name));
-    Object.assign(file, { kept: true, why: null });
+    await withStore('readwrite', (store) =>
+      store.put({ name, bytes: file.bytes, saved: file.saved, whole }, name));
+    storageSilent = false;
+    // Finished meanwhile: kept once more, as finished.
+    Object.assign(file, { kept: whole === (!file.writing && !file.cut), why: null });
     // Deleted while the storage took it: deleted there too.
     if (deleted.get(name) === file) await deleteStored(name);
     changes?.postMessage('stored');
@@ -351,19 +387,50 @@ function appendToFile(number, bytes) {
   openFiles.get(number)?.parts.push(bytes);
 }
 
-// Closes the open file `number`, which the folder then holds whole: a promise, kept once the
-// page has tried to keep it, and every other file not kept yet, in the browser's storage too
-// (or `kAnswerWaitMs` have passed), of whether it was open.
+// Closes the open file `number`, which the folder then holds as written so far: a promise,
+// kept once the page has tried to keep it (as unfinished), and every other file not kept yet,
+// in the browser's storage too (or the storage has had its time), of whether it was open.
 async function closeFile(number) {
   const open = openFiles.get(number);
   if (!open) return false;
   openFiles.delete(number);
-  await waitAtMost(kAnswerWaitMs, folderRead);
-  folder.set(open.name, folderFile(joinedBytes(open.parts)));
+  folder.set(open.name, writtenFile(joinedBytes(open.parts)));
   changed();
-  await keepAllNotKept();
-  folderChanges.dispatchEvent(new CustomEvent('closed', { detail: open.name }));
+  await toldWait(waitForStorage(folderRead).then(keepAllNotKept));
   return true;
+}
+
+// Runs the wait, and tells of it while it lasts beyond a moment.
+async function toldWait(wait) {
+  const tell = (waiting) => folderChanges.dispatchEvent(new CustomEvent('waiting', { detail: waiting }));
+  const timer = setTimeout(tell, kWaitToldAfterMs, true);
+  try {
+    await wait;
+  } finally {
+    clearTimeout(timer);
+    tell(false);
+  }
+}
+
+// The program has finished the files it was writing (it waits for the learner, or it has
+// ended): each is kept as finished, and told as saved once the storage has answered.
+function finishWriting() {
+  const finished = [];
+  for (const number of [...openFiles.keys()]) {
+    const { name, parts } = openFiles.get(number);
+    openFiles.delete(number);
+    folder.set(name, writtenFile(joinedBytes(parts)));
+  }
+  for (const [name, file] of folder) {
+    if (!file.writing) continue;
+    Object.assign(file, { writing: false, kept: false });
+    finished.push(name);
+  }
+  if (finished.length === 0) return;
+  changed();
+  keepAllNotKept().then(() => {
+    for (const name of finished) folderChanges.dispatchEvent(new CustomEvent('saved', { detail: name }));
+  });
 }
 
 // Deletes the file `name` from the folder and the storage, to be brought back until the next
@@ -428,6 +495,6 @@ document.addEventListener('visibilitychange', tryAgainWhenShown);
 // The exports are the values these names hold at the module's end: none is reassigned later.
 export {
   remembered, remember, folder, deleted, folderChanges, storageWarning, filesOnlyHere,
-  joinedBytes, readStoredFolder, createFile, openFile, appendToFile, closeFile, deleteFile,
-  undeleteFile,
+  joinedBytes, readStoredFolder, createFile, openFile, appendToFile, closeFile, finishWriting,
+  deleteFile, undeleteFile,
 };

@@ -38,6 +38,9 @@ struct OutputCapabilities {
   bool autoMargins;
   // ...but only when the next character comes, so the last cell can be written safely.
   bool wrapDeferred;
+  // The plain transcript ends each line with CR LF, as the system's own text files do, in
+  // place of LF alone.
+  bool lineEndsCrLf;
 };
 
 // What nearly every terminal in use understands: the table used when nothing better is known.
@@ -62,6 +65,7 @@ inline constexpr OutputCapabilities kEcma48Terminal = {
     .backgroundColourErase = true,
     .autoMargins = true,
     .wrapDeferred = true,
+    .lineEndsCrLf = false,
 };
 
 }  // namespace console

@@ -72,6 +72,13 @@ char32_t DisplayCodePoint(uint8_t b) {
   return Cp866ToUnicode(b);
 }
 
+size_t ContinuingBytes(const char* bytes, size_t count, bool utf8) {
+  size_t n = 0;
+  auto continues = [&] { return (static_cast<uint8_t>(bytes[n]) & 0xC0) == 0x80; };
+  while (utf8 && n < 3 && n < count && continues()) ++n;
+  return n;
+}
+
 bool NamesUtf8(const char* name, size_t length) {
   return SameCodesetName(name, length, "UTF-8");
 }

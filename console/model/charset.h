@@ -41,6 +41,12 @@ bool NamesUtf8(const char* name, size_t length);
 // The 8-bit set that the first `length` bytes of `name` name, or nullptr when there is none.
 const EightBitSet* FindEightBitSet(const char* name, size_t length);
 
+// How many of the `count` bytes at `bytes`, text in the terminal's encoding (UTF-8 where
+// `utf8`, else an 8-bit set), go on a character that a byte before them began: UTF-8's
+// continuation bytes, three at most; none in an 8-bit set, whose every byte is a character.
+// Async-signal-safe.
+size_t ContinuingBytes(const char* bytes, size_t count, bool utf8);
+
 // The UTF-8 table, which needs no conversion library.
 void BuildUtf8Charset(Charset& charset);
 
@@ -54,7 +60,7 @@ void BuildNamedCharset(Charset& charset, const char* codeset);
 
 // Outcome of matching typed bytes against the table.
 inline constexpr int kCharNeedMore = -1;  // a prefix of some character: wait for more bytes
-inline constexpr int kCharUnknown = -2;   // no character of code page 866: drop one byte
+inline constexpr int kCharUnknown = -2;   // no character of code page 866 begins there
 
 // Matches the start of `bytes` (at least one byte, the first 0x80 or above) with a character;
 // returns its code page 866 byte and sets `consumed`, or kCharNeedMore, or kCharUnknown.

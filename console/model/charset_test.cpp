@@ -140,7 +140,7 @@ TEST(Charset, AnyOtherSetGetsItsAsciiAlone) {
       uint8_t byte;
       DecodeStatus status;
       uint8_t code;
-    } typed[] = {{'?', DecodeStatus::Decoded, '?'}, {0xC1, DecodeStatus::Dropped, 0}};
+    } typed[] = {{'?', DecodeStatus::Decoded, '?'}, {0xC1, DecodeStatus::Decoded, 0}};
     for (const Typed& t : typed) {
       KeyDecoderState state;
       DecodeResult r = DecodeKey(state, charset, &t.byte, 1, true);

@@ -282,11 +282,10 @@ DecodeResult DecodeKey(KeyDecoderState& state, const Charset& charset, const uin
   if (b < 0x80) return Decoded(1, b);
   int consumed = 0;
   int code = MatchTypedCharacter(charset, bytes, count, consumed);
-  if (code == kCharNeedMore) {
-    if (!final) return NeedMore();
-    return {DecodeStatus::Dropped, 1, {}};
-  }
-  if (code == kCharUnknown) return {DecodeStatus::Dropped, consumed, {}};
+  if (code == kCharNeedMore && !final) return NeedMore();
+  // A byte that begins no character of code page 866 is still a key, as a key the PC keyboard
+  // gives no character for is: a line has no place for it, but a wait for any key ends.
+  if (code == kCharNeedMore || code == kCharUnknown) return Unknown(1);
   return Decoded(consumed, static_cast<uint8_t>(code));
 }
 

@@ -47,7 +47,8 @@ struct KeyDecoderState {
 void NoteSeparateRead(KeyDecoderState& state);
 
 // Decodes the first key in `bytes`. With `final` set no more bytes will come soon (the pause
-// after Esc has passed, or the input ended), so a prefix is decided as it stands.
+// after Esc has passed, or the input ended), so a prefix is decided as it stands. A byte that
+// begins no character of code page 866 is a key without a character (code 0, scan 0).
 DecodeResult DecodeKey(KeyDecoderState& state, const Charset& charset, const uint8_t* bytes,
                        int count, bool final);
 

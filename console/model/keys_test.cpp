@@ -193,16 +193,17 @@ TEST(DecodeKey, CarriageReturnAndLineFeedAreOneEnter) {
 
 TEST(DecodeKey, Utf8SplitAcrossReadsAndCharactersWithoutACode) {
   EXPECT_EQ(Decode("\xd0", false).status, DecodeStatus::NeedMore);
-  EXPECT_EQ(Decode("\xd0", true).status, DecodeStatus::Dropped);
   EXPECT_EQ(Decode("\xe2\x94", false).status, DecodeStatus::NeedMore);  // a box character's start
-  for (const char* dropped : {"\xff", "\x80", "\xe2\x82\xac" /* euro sign */, "\xc3\xa9"}) {
-    std::string bytes = dropped;
-    // Byte by byte each is dropped, never turned into some other character.
-    size_t at = 0;
-    while (at < bytes.size()) {
+  // A lone prefix once no more comes, and characters that code page 866 lacks: byte by byte
+  // each is a key without a character, never some other character, and never nothing.
+  for (const char* lacking : {"\xd0", "\xff", "\x80", "\xe2\x82\xac" /* euro sign */, "\xc3\xa9"}) {
+    std::string bytes = lacking;
+    for (size_t at = 0; at < bytes.size(); ++at) {
       DecodeResult r = Decode(bytes.substr(at), true);
-      ASSERT_EQ(r.status, DecodeStatus::Dropped) << testing::PrintToString(bytes);
-      at += static_cast<size_t>(r.consumed);
+      ASSERT_EQ(r.status, DecodeStatus::Decoded) << testing::PrintToString(bytes);
+      ASSERT_EQ(r.consumed, 1) << testing::PrintToString(bytes);
+      ASSERT_EQ(r.key.code, 0) << testing::PrintToString(bytes);
+      ASSERT_EQ(r.key.scan, 0) << testing::PrintToString(bytes);
     }
   }
 }

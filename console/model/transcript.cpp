@@ -17,10 +17,15 @@ int ShownLength(const Transcript& t) {
   return end;
 }
 
+void PutLineEnd(const Transcript& t, Frame& frame) {
+  if (t.crLf) frame.bytes[frame.size++] = '\r';
+  frame.bytes[frame.size++] = '\n';
+}
+
 void EndLine(Transcript& t, const Charset& charset, Frame& frame) {
   int end = ShownLength(t);
   PassOnUpTo(t, end, charset, frame);
-  frame.bytes[frame.size++] = '\n';
+  PutLineEnd(t, frame);
   t.lastEmpty = end == 0;
   t.anyLine = true;
   t.length = 0;
@@ -50,7 +55,7 @@ void PutTranscriptByte(Transcript& t, uint8_t b, const Charset& charset, Frame& 
 void ClearTranscript(Transcript& t, const Charset& charset, Frame& frame) {
   if (t.length > 0 || t.passed > 0) EndLine(t, charset, frame);
   if (t.anyLine && !t.lastEmpty) {
-    frame.bytes[frame.size++] = '\n';
+    PutLineEnd(t, frame);
     t.lastEmpty = true;
   }
 }

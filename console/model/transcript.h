@@ -2,9 +2,9 @@
 // place of the drawn screen.
 //
 // Each line goes out as it stands when it ends, without its trailing blanks, followed by one
-// LF; a clear ends the open line and leaves one empty line, so that what follows stands apart.
-// The transcript follows the screen's CR, BS and overwrites on its open line, so a typed line
-// goes out with its corrections made.
+// line end (LF, or CR LF where the platform's text has it); a clear ends the open line and leaves
+// one empty line, so that what follows stands apart. The transcript follows the screen's CR, BS and
+// overwrites on its open line, so a typed line goes out with its corrections made.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,7 @@ struct Transcript {
   int passed;      // cells already passed on: changes left of this are lost
   bool anyLine;    // a line has been passed on since the start
   bool lastEmpty;  // the last line passed on was empty
+  bool crLf;       // lines end with CR LF, else with LF alone
 };
 
 // Takes one byte written to the screen; a LF ends the open line into `frame`, BEL is dropped.

@@ -108,6 +108,28 @@ TEST_F(TranscriptTest, WhatAnOperationLeftGoesOutAndStays) {
   }
 }
 
+// Where lines end with CR LF, every line end is CR LF, those of a clear's empty line and of a
+// long line's stretches included, and nothing else changes.
+TEST_F(TranscriptTest, LinesEndWithCrLfWhereThePlatformsTextDoes) {
+  struct Case {
+    const char* what;
+    std::string input;
+    std::string output;
+  } cases[] = {
+      {"a line and its end", "ab   \r\n", "ab\r\n"},
+      {"a LF alone ends the line", "ab\ncd\n", "ab\r\ncd\r\n"},
+      {"a clear's empty line", "ab\fcd\r\n", "ab\r\n\r\ncd\r\n"},
+      {"a line longer than the line held", std::string(600, 'x') + "\r\n",
+       std::string(600, 'x') + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    transcript.crLf = true;
+    EXPECT_EQ(Run(c.input), c.output);
+  }
+}
+
 TEST_F(TranscriptTest, ACharacterTheTerminalCannotShowIsAQuestionMark) {
   charset.length[0xB0] = 0;
   EXPECT_EQ(Run("a\xb0z\r\n"), "a?z\n");

@@ -19,7 +19,7 @@ namespace console {
 enum class OutputStyle {
   Drawn,  // a terminal: cells, colours and cursor by escape sequences
   Cells,  // a console that takes cells: the device puts the screen model on it itself
-  Plain,  // a pipe, a file or a terminal without cursor addressing: characters and LFs
+  Plain,  // a pipe, a file or a terminal without cursor addressing: characters and line ends
 };
 
 // What ReadInput found, besides a number of bytes.
@@ -44,6 +44,10 @@ struct Device {
   // taken), a terminal that does not read is waited on for about a second and what does not
   // fit is dropped. An output that has gone away ends the process as a hang-up does.
   virtual void WriteHeldBytes() = 0;
+  // Once per refusal, the program's code for an output that refused the held bytes without
+  // having gone away (a full device: kDiskFull); 0 when none did. A device whose output refuses
+  // nothing but by going away keeps this default.
+  virtual uint16_t TakeOutputFailure() { return 0; }
   // The screen as cells (the Cells style): makes the console show `screen` (its cells,
   // colours, cursor and bells), sending only what changed since the last call, or all of it
   // after a clear or a resize the device reported. A device that takes no cells keeps this

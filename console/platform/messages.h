@@ -17,6 +17,10 @@ const char* MessagesLocale();
 // The character set that text on the standard streams is in, as BuildCharset takes its name.
 const char* StandardStreamsCodeset();
 
+// How a line of text ends on the standard streams: LF, or CR LF where the system's own text
+// does.
+const char* StandardStreamsLineEnd();
+
 // Writes `count` bytes to `stream`, as far as it takes them; a stream that fails or is closed
 // gets the rest of them no more.
 void WriteStandardStream(StandardStream stream, const uint8_t* bytes, int count);

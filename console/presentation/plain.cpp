@@ -15,10 +15,12 @@ struct PlainPart {
 
 PlainPart plainPart;
 
-void Start(Device& device, ScreenModel& screen, const Charset& charset, const OutputCapabilities&) {
+void Start(Device& device, ScreenModel& screen, const Charset& charset,
+           const OutputCapabilities& capabilities) {
   plainPart.screen = &screen;
   plainPart.charset = &charset;
   plainPart.transcript = Transcript{};
+  plainPart.transcript.crLf = capabilities.lineEndsCrLf;
   StartHeldBytes(device);
 }
 

@@ -2,6 +2,7 @@
 # (Russian and English, in the system's own UTF-8 with its byte-order mark so that Notepad
 # shows it right) and the licence, in one folder named after the version. Both texts get CR LF
 # line ends, which older Notepads need, however the checkout ends its lines.
+include(${CMAKE_CURRENT_LIST_DIR}/../source-date.cmake)
 install(TARGETS dopkod RUNTIME DESTINATION .)
 # Puts the text `source` in the zip as `name`, its lines ended by CR LF.
 function(dopkod_zip_text source name)
@@ -26,4 +27,5 @@ endif()
 set(CPACK_PACKAGE_FILE_NAME dopkod-${PROJECT_VERSION}-windows-${DOPKOD_WINDOWS_EDITION})
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/rezip.cmake)
 include(CPack)

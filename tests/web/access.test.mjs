@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   useBrowserAndFolder,
-  answer, closePage, kPrompts, kRows57, openPage, passOf57,
+  announcedAroundClosing, answer, closePage, kPrompts, kRows57, openPage, passOf57, reloadPage,
   screenRows, waitForEnd, waitForText,
 } from './browser.mjs';
 
@@ -67,32 +67,79 @@ function focusedElement(page) {
   return page.evaluate(() => document.activeElement.id || document.activeElement.className);
 }
 
-test('two clicks 120 ms apart on the restart button start one pass, and the keys reach it', async () => {
-  const page = await openPage(shared.browser, shared.base, { viewport: { width: 1280, height: 800 } });
-  await page.evaluate(() => window.term.input('\x1c'));
-  await waitForEnd(page);
-  const reader = await page.$eval('#reader-mode', (e) => e.checked);
-  const button = await page.$eval('#restart', (e) => {
+// Ways the program ends, each from a pass's first prompt: the prompts and the lines that
+// answer them, then a key or none, and the code.
+const kEndings = [
+  ['Esc at the closing prompt', [[kPrompts.first, '5 7'], [kPrompts.second, '-5 -7'], [kPrompts.save, '2']],
+    [kPrompts.closing, '\x1b'], 0],
+  ['the folder\'s own name', [[kPrompts.first, '5 7'], [kPrompts.second, '-5 -7'], [kPrompts.save, '1'],
+                               [kPrompts.name, '.']], null, 5],
+  ['a comma in a number', [[kPrompts.first, '5,7']], null, 106],
+  ['the break', [], [kPrompts.first, '\x1c'], 255],
+];
+
+const kPointers = [
+  ['1280x800, a mouse', { width: 1280, height: 800 }],
+  ['a 768x1024 tablet', { width: 768, height: 1024, isMobile: true, hasTouch: true, deviceScaleFactor: 2 }],
+  ['a 360x740 phone', { width: 360, height: 740, isMobile: true, hasTouch: true, deviceScaleFactor: 3 }],
+];
+
+// Where the element lies in the document, whatever the page's scroll.
+function placeOf(page, selector) {
+  return page.$eval(selector, (e) => {
     const box = e.getBoundingClientRect();
-    return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    return { top: box.top + scrollY, bottom: box.bottom + scrollY };
   });
-  // Each start clears the screen first: counted.
-  await page.evaluate(() => {
-    window.startsSeen = 0;
-    const reset = window.term.reset.bind(window.term);
-    window.term.reset = () => { window.startsSeen++; reset(); };
-  });
-  await page.mouse.click(button.x, button.y);
-  // The second click of a quick double click, not a wait for the page.
-  await new Promise((resolve) => setTimeout(resolve, 120));
-  await page.mouse.click(button.x, button.y);
-  await waitForText(page, kPrompts.first);
-  assert.equal(await focusedElement(page), 'xterm-helper-textarea');
-  await page.keyboard.type('5 7\r');
-  await waitForText(page, kPrompts.second);
-  assert.equal(await page.evaluate(() => window.startsSeen), 1, 'one start');
-  assert.equal(await page.$eval('#reader-mode', (e) => e.checked), reader, 'reader mode as it was');
-  await closePage(page);
+}
+
+test('a double click or double tap on the restart button starts one run after every ending: nothing moves under it, nothing else is activated, the focus stays on the screen', async () => {
+  for (const [view, viewport] of kPointers) {
+    const page = await openPage(shared.browser, shared.base, { viewport });
+    // A report listed below the ending, whose link a stray click would follow.
+    await passOf57(page, 'отчёт.txt');
+    await page.evaluate(() => {
+      window.startsSeen = 0;
+      const reset = window.term.reset.bind(window.term);
+      window.term.reset = () => { window.startsSeen++; reset(); };
+      window.strayClicks = [];
+      addEventListener('click', (event) => {
+        if (event.target.closest('#ending')) return;  // the restart button, or beside it
+        window.strayClicks.push(event.target.outerHTML.slice(0, 60));
+        event.preventDefault();  // no download
+      }, true);
+    });
+    await page.evaluate(() => window.term.input('\r'));
+    for (const [name, lines, key, code] of kEndings) {
+      const when = `${view}, ${name}`;
+      for (const [prompt, line] of lines) await answer(page, prompt, line);
+      if (key) {
+        await waitForText(page, key[0]);
+        await page.evaluate((k) => window.term.input(k), key[1]);
+      }
+      assert.equal((await waitForEnd(page)).status, code, when);
+      const reports = await placeOf(page, '#reports');
+      const { x, y } = await page.$eval('#restart', (e) => {
+        const box = e.getBoundingClientRect();
+        return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+      });
+      const starts = await page.evaluate(() => window.startsSeen);
+      if (viewport.hasTouch) {
+        await page.touchscreen.tap(x, y);
+        await page.touchscreen.tap(x, y);
+      } else {
+        await page.mouse.click(x, y, { count: 2 });
+      }
+      await page.waitForFunction(() => !('status' in document.getElementById('ending').dataset));
+      await waitForText(page, kPrompts.first);
+      assert.deepEqual(await placeOf(page, '#reports'), reports, `${when}: the reports stay in place`);
+      assert.deepEqual(await page.evaluate(() => window.strayClicks), [], when);
+      assert.equal(await page.evaluate(() => window.startsSeen), starts + 1, `${when}: one start`);
+      assert.equal(await focusedElement(page), 'xterm-helper-textarea', when);
+    }
+    await page.keyboard.type('5 7\r');
+    await waitForText(page, kPrompts.second);
+    await closePage(page);
+  }
 });
 
 test('after a download the next key reaches the program', async () => {
@@ -125,8 +172,7 @@ test('reader mode: Russian names, a heading and help, blanks in the live region,
   assert.match(names.help, /Ctrl-\\ или Ctrl-Break/);
 
   await page.click('#reader-mode');
-  await page.reload();
-  await waitForText(page, kPrompts.first);
+  await reloadPage(page);
   assert.equal(await page.$eval('#reader-mode', (e) => e.checked), true, 'remembered');
   assert.equal(await page.evaluate(() => window.term.options.screenReaderMode), true);
 
@@ -141,6 +187,11 @@ test('reader mode: Russian names, a heading and help, blanks in the live region,
     document.querySelector('.live-region').textContent.includes(closing), {}, kPrompts.closing);
   const live = await page.$eval('.live-region', (e) => e.textContent);
   for (const [row] of kRows57) assert.ok(live.includes(row.trimStart()), `${row} in ${live}`);
+
+  // The closing line and the next prompt are two announcements, however quick the Enter.
+  await page.keyboard.press('Enter');
+  const announced = await announcedAroundClosing(page);
+  assert.deepEqual(announced.filter((text) => text.includes(kPrompts.closing) && text.includes(kPrompts.first)), []);
   await context.close();
 });
 
@@ -331,8 +382,7 @@ test('pinch zoom stays possible, and the whole-screen mode is remembered', async
   const viewport = await page.$eval('meta[name="viewport"]', (e) => e.content);
   assert.doesNotMatch(viewport, /user-scalable\s*=\s*(no|0)|maximum-scale/);
   await page.click('#whole-screen');
-  await page.reload();
-  await waitForText(page, kPrompts.first);
+  await reloadPage(page);
   assert.equal(await page.$eval('#whole-screen', (e) => e.checked), true);
   assert.equal(await page.$eval('#screen-box', (box) => box.scrollWidth <= box.clientWidth), true);
   await context.close();

@@ -137,8 +137,20 @@ export async function openPage(browser, address, { viewport, waitForPrompt = tru
   const page = await own.newPage();
   if (viewport) await page.setViewport(viewport);
   await page.goto(address);
-  if (waitForPrompt) await waitForText(page, kPrompts.first);
+  if (waitForPrompt) await waitForStart(page);
   return page;
+}
+
+// Waits for the program's first prompt, and for the list to hold the reports stored before.
+export async function waitForStart(page) {
+  await waitForText(page, kPrompts.first);
+  await page.waitForSelector('#reports[aria-busy="false"]', { timeout: 15000 });
+}
+
+// Reloads the tab, to the program's first prompt and the stored reports listed.
+export async function reloadPage(page) {
+  await page.reload();
+  await waitForStart(page);
 }
 
 // Closes the tab with its context.
@@ -227,4 +239,45 @@ export function savedReports(page) {
     notKept: a.parentElement.querySelector('.not-kept')?.textContent ?? null,
     bytes: Array.from(new Uint8Array(await (await fetch(a.href)).arrayBuffer())),
   }))));
+}
+
+// From now on notes in the page the element's text and each text it takes, in order, as a
+// screen reader would be told of it (`window.textsTaken[selector]`); with `{ added: true }`,
+// of each change only the text it adds at the end, or the whole text where it adds none.
+export function noteTexts(page, selector, { added = false } = {}) {
+  return page.evaluate((wanted, onlyAdded) => {
+    window.textsTaken ??= {};
+    const element = document.querySelector(wanted);
+    let last = element.textContent;
+    const texts = (window.textsTaken[wanted] = [last]);
+    new MutationObserver(() => {
+      const text = element.textContent;
+      texts.push(onlyAdded && text.startsWith(last) ? text.slice(last.length) : text);
+      last = text;
+    }).observe(element, { childList: true, characterData: true, subtree: true });
+  }, selector, added);
+}
+
+// The texts noted for the element since noteTexts.
+export function textsTaken(page, selector) {
+  return page.evaluate((wanted) => window.textsTaken[wanted], selector);
+}
+
+// With the reader mode on, a pass without saving typed on the keyboard, then Enter at the
+// closing prompt: what each change of the terminal's live region added from the closing
+// prompt on, until it has read out the next pass's first prompt.
+export async function announcedAroundClosing(page) {
+  if (!(await page.$eval('#reader-mode', (e) => e.checked))) await page.click('#reader-mode');
+  await page.focus('.xterm-helper-textarea');
+  for (const [prompt, line] of [[kPrompts.first, '5 7'], [kPrompts.second, '-5 -7'], [kPrompts.save, '2']]) {
+    await waitForText(page, prompt);
+    await page.keyboard.type(line);
+    await page.keyboard.press('Enter');
+  }
+  await waitForText(page, kPrompts.closing);
+  await noteTexts(page, '.live-region', { added: true });
+  await page.keyboard.press('Enter');
+  await page.waitForFunction((first) => window.textsTaken['.live-region'].some((text) => text.includes(first)),
+                             { timeout: 15000 }, kPrompts.first);
+  return textsTaken(page, '.live-region');
 }

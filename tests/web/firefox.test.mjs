@@ -1,12 +1,13 @@
 // The main flow in Firefox, driven through WebDriver BiDi, from a server and from the single
 // file on the disk: the saving pass with its report's bytes, the program's end without an
-// error the browser reports, and the report kept across a restart and a reload.
+// error the browser reports, and the report kept across a restart and a reload; and what a
+// screen reader is told at the closing prompt.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   useBrowserAndFolder,
-  closePage, kPrompts, kReport57, kRows57, openPage, passOf57, savedReports, screenRows,
-  singlePage, waitForEnd, waitForText,
+  announcedAroundClosing, closePage, kPrompts, kReport57, kRows57, openPage, passOf57, reloadPage,
+  savedReports, screenRows, singlePage, waitForEnd, waitForText,
 } from './browser.mjs';
 
 const shared = useBrowserAndFolder({ firefox: true });
@@ -35,8 +36,7 @@ for (const [where, address] of [['from a server', () => shared.base], ['from the
     // list is read once the page has read the folder again.
     await page.waitForFunction(() => document.querySelector('#files a[data-kept="true"]'),
                                { timeout: 15000 });
-    await page.reload();
-    await waitForText(page, kPrompts.first);
+    await reloadPage(page);
     await page.waitForFunction(() => document.querySelectorAll('#files a').length > 0,
                                { timeout: 15000 });
     const reloaded = await savedReports(page);
@@ -46,3 +46,10 @@ for (const [where, address] of [['from a server', () => shared.base], ['from the
     await closePage(page);
   });
 }
+
+test('Firefox, reader mode: the closing line and the next prompt are two announcements', async () => {
+  const page = await openPage(shared.browser, shared.base);
+  const announced = await announcedAroundClosing(page);
+  assert.deepEqual(announced.filter((text) => text.includes(kPrompts.closing) && text.includes(kPrompts.first)), []);
+  await closePage(page);
+});

@@ -157,6 +157,32 @@ test('a rejection pass, the 18 rows of a pass without saving, and Enter for a ne
   await closePage(page);
 });
 
+// From the program's "^C" on, the terminal takes what the program writes only a task later, as
+// a busy terminal does; the fourth row as it was when the page told the end is noted
+// (`window.rowAtEnd`).
+function holdTerminalAfterBreak(page) {
+  return page.evaluate(() => {
+    const write = window.term.write.bind(window.term);
+    const decoder = new TextDecoder();
+    const held = [];
+    window.term.write = (data, done) => {
+      held.push([data, done]);
+      if (!(typeof data === 'string' ? data : decoder.decode(data)).includes('^C')) return;
+      setTimeout(() => {
+        window.term.write = write;
+        for (const [bytes, callback] of held) write(bytes, callback);
+      }, 0);
+    };
+    window.rowAtEnd = undefined;
+    const ending = document.getElementById('ending');
+    new MutationObserver((_, observer) => {
+      if (!('status' in ending.dataset)) return;
+      window.rowAtEnd = window.term.buffer.active.getLine(3).translateToString(true);
+      observer.disconnect();
+    }).observe(ending, { attributes: true });
+  });
+}
+
 test('the break, by Ctrl-\\ and by Ctrl-Break, ends with status 255, with no error reported; the page starts afresh', async () => {
   const page = await openPage();
   const errors = [];
@@ -166,6 +192,7 @@ test('the break, by Ctrl-\\ and by Ctrl-Break, ends with status 255, with no err
     await waitForText(page, kSecondPrompt);
     await page.evaluate(() => window.term.input('-12'));
     await waitForText(page, '-12');
+    await holdTerminalAfterBreak(page);
     await page.focus('.xterm-helper-textarea');
     await page.keyboard.down(keys[0]);
     await page.keyboard.press(keys[1]);
@@ -173,6 +200,7 @@ test('the break, by Ctrl-\\ and by Ctrl-Break, ends with status 255, with no err
     const end = await waitForEnd(page);
     assert.equal(end.status, 255, name);
     assert.match(end.text, /Ctrl-Break/);
+    assert.equal(await page.evaluate(() => window.rowAtEnd), '-12^C', `${name}: drawn before the end is told`);
     const screen = await screenRows(page);
     assert.equal(screen[3].trimEnd(), '-12^C', name);
     assert.deepEqual(await cursorAt(page), { column: 1, row: 5 });

@@ -5,8 +5,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   useBrowserAndFolder,
-  answer, closePage, kPrompts, kReport57, nextPass, openPage, passOf, passOf57, savedReports,
-  waitForEnd, waitForText,
+  answer, closePage, kPrompts, kReport57, nextPass, noteTexts, openPage, passOf, passOf57,
+  reloadPage, savedReports, textsTaken, waitForEnd, waitForText,
 } from './browser.mjs';
 
 const shared = useBrowserAndFolder();
@@ -60,8 +60,7 @@ test('restart, reload and a new tab keep the reports; delete removes one', async
   // The reload comes once the storage holds both, and the list is read once the page has read
   // the folder again.
   await page.waitForFunction(() => document.querySelectorAll('#files a[data-kept="true"]').length === 2);
-  await page.reload();
-  await waitForText(page, kPrompts.first);
+  await reloadPage(page);
   await page.waitForFunction(() => document.querySelectorAll('#files a').length === 2);
   const reloaded = await savedReports(page);
   assert.deepEqual(reloaded.map((r) => r.name), both, 'after a reload');
@@ -74,8 +73,7 @@ test('restart, reload and a new tab keep the reports; delete removes one', async
   assert.deepEqual(await reportNames(other), ['второй.txt']);
   // The first tab hears of it, and a reload finds the same.
   await page.waitForFunction(() => document.querySelectorAll('#files a').length === 1);
-  await page.reload();
-  await waitForText(page, kPrompts.first);
+  await reloadPage(page);
   assert.deepEqual(await reportNames(page), ['второй.txt'], 'deleted for good');
   await context.close();
 });
@@ -107,8 +105,7 @@ test('a second save under one name holds the second pass\'s bytes alone, listed 
     assert.deepEqual(Buffer.from(reports[0].bytes), kReport57, when);
   };
   await expectSecondAlone('after the second save');
-  await page.reload();
-  await waitForText(page, kPrompts.first);
+  await reloadPage(page);
   await expectSecondAlone('after a reload');
   await context.close();
 });
@@ -157,12 +154,23 @@ test('a storage with no room: the passes go on, the reports are listed whole and
   const session = await page.createCDPSession();
   const origin = new URL(shared.base).origin;
   await session.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: 1 });  // 0 undoes it
+  await noteTexts(page, '#saved-news');
+  await noteTexts(page, '#storage-note');
   await passOf57(page, 'первый.txt');
   await nextPass(page);
   await passOf57(page, 'второй.txt');
   for (const name of ['первый.txt', 'второй.txt']) {
     await waitForKept(page, name, 'хранилище для этой страницы заполнено.*Скачайте');
   }
+  // The line under the screen never calls a refused report saved.
+  await page.waitForFunction(() => document.getElementById('saved-news').textContent.includes('второй.txt'));
+  assert.equal(await page.$eval('#saved-news', (e) => e.textContent),
+               'Отчёт «второй.txt» не сохранён в браузере: скачайте его из списка отчётов.');
+  assert.deepEqual((await textsTaken(page, '#saved-news')).filter((text) => /сохранён:/.test(text)), []);
+  // The note under the list is written only when it says something new.
+  const notes = await textsTaken(page, '#storage-note');
+  assert.deepEqual(notes.filter((text, i) => i > 0 && text === notes[i - 1]), [], 'no note written twice');
+  assert.match(notes.at(-1), /пропадут отчёты, которых нет в браузере: первый\.txt, второй\.txt/);
   for (const report of await savedReports(page)) {
     assert.deepEqual([report.size, Buffer.from(report.bytes)], [158, kReport57], report.name);
   }
@@ -172,8 +180,7 @@ test('a storage with no room: the passes go on, the reports are listed whole and
   await session.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: 1e9 });
   await page.click('#files li:first-child button');
   await waitForKept(page, 'второй.txt', null);
-  await page.reload();
-  await waitForText(page, kPrompts.first);
+  await reloadPage(page);
   assert.deepEqual(await reportNames(page), ['второй.txt'], 'kept after the deletion');
   await context.close();
 });
@@ -213,13 +220,151 @@ test('storage refused for a while: the passes go on, the page asks before it is 
     const names = ['первый.txt', 'второй.txt'];
     for (const report of names) await waitForKept(page, report, null);
     assert.doesNotMatch(await storageNote(page), /Если закрыть или обновить страницу/, name);
-    await page.reload();
-    await waitForText(page, kPrompts.first);
+    await reloadPage(page);
     const reports = await savedReports(page);
     assert.deepEqual(reports.map((r) => r.name), names, `${name}: after a reload`);
     for (const report of reports) assert.deepEqual(Buffer.from(report.bytes), kReport57, report.name);
     await context.close();
   }
+});
+
+// The size of the file `name` as the page's storage holds it, and whether it holds it as
+// finished; null where it holds no such file.
+function storedFile(page, name) {
+  return page.evaluate((wanted) => new Promise((resolve, reject) => {
+    const request = indexedDB.open('dopkod', 1);
+    request.onerror = () => reject(request.error);
+    request.onsuccess = () => {
+      const get = request.result.transaction('files').objectStore('files').get(wanted);
+      get.onsuccess = () => {
+        request.result.close();
+        resolve(get.result ? { size: get.result.bytes.length, whole: get.result.whole } : null);
+      };
+    };
+  }), name);
+}
+
+// The saved reports as the list gives them: name, size, and whether it says the save was cut
+// short (with the text it gives), once it lists `count`.
+async function listedReports(page, count) {
+  await page.waitForFunction((n) => document.querySelectorAll('#files a').length === n, {}, count);
+  return page.$$eval('#files a', (links) => links.map((a) => [
+    a.dataset.name, Number(a.dataset.size), a.dataset.cut === 'true',
+    a.parentElement.querySelector('.cut')?.textContent ?? null]));
+}
+
+test('a reload while a report is being written asks first; taken, the report is listed as cut short, with its size, until it is saved whole', async () => {
+  const context = await shared.browser.createBrowserContext();
+  const page = await openPage(shared.browser, shared.base, { context });
+  // The save's last close never ends: the page is left while the program writes the report,
+  // its first record closed and kept.
+  await page.waitForFunction(() => window.dopkod);
+  await page.evaluate(() => {
+    const programPage = window.dopkod.page;
+    const close = programPage.closeFile;
+    let closes = 0;
+    programPage.closeFile = (number) => (++closes === 3 ? new Promise(() => {}) : close(number));
+  });
+  await answer(page, kPrompts.first, '5 7');
+  await answer(page, kPrompts.second, '-5 -7');
+  await answer(page, kPrompts.save, '1');
+  await answer(page, kPrompts.name, 'отчёт.txt');
+  while ((await storedFile(page, 'отчёт.txt'))?.size !== 78);
+  assert.deepEqual(await storedFile(page, 'отчёт.txt'), { size: 78, whole: false });
+  assert.ok(await asksBeforeLeaving(page), 'asks while the report is being written');
+
+  await page.click('h1');  // the browser asks again only after the user acts again
+  page.once('dialog', (dialog) => dialog.accept());
+  page.reload().catch(() => {});  // told once the reloaded page lists the report
+  await page.waitForSelector('#files a[data-cut="true"]');
+  const [[name, size, cut, note]] = await listedReports(page, 1);
+  assert.deepEqual([name, size, cut], ['отчёт.txt', 78, true]);
+  assert.match(note, /^Не дописан: .*\(78 байт\)/);
+  assert.deepEqual(Buffer.from((await savedReports(page))[0].bytes), kReport57.subarray(0, 78));
+
+  await passOf57(page, 'отчёт.txt');
+  await waitForKept(page, 'отчёт.txt', null);
+  assert.deepEqual(await storedFile(page, 'отчёт.txt'), { size: 158, whole: true });
+  await reloadPage(page);
+  assert.deepEqual((await listedReports(page, 1))[0], ['отчёт.txt', 158, false, null]);
+  await context.close();
+});
+
+test('a report\'s download address holds while the report is unchanged, whatever else changes, and goes with it', async () => {
+  const context = await shared.browser.createBrowserContext();
+  const page = await openPage(shared.browser, shared.base, { context });
+  await passOf57(page, 'первый.txt');
+  await waitForKept(page, 'первый.txt', null);
+  const first = await page.$eval('#files a', (a) => a.href);
+  const fetched = (address) => page.evaluate(async (href) => {
+    try {
+      return Array.from(new Uint8Array(await (await fetch(href)).arrayBuffer()));
+    } catch {
+      return null;
+    }
+  }, address);
+  await nextPass(page);
+  await passOf57(page, 'второй.txt');
+  await waitForKept(page, 'второй.txt', null);
+  assert.deepEqual(Buffer.from(await fetched(first)), kReport57, 'after another report');
+  await page.click('#files li:last-child button');
+  await page.waitForFunction(() => document.querySelectorAll('#files a').length === 1);
+  assert.deepEqual(Buffer.from(await fetched(first)), kReport57, 'after another report went');
+  assert.equal(await page.$eval('#files a', (a) => a.href), first, 'the same link');
+  await page.click('#files li:first-child button');
+  await page.waitForFunction(() => document.querySelectorAll('#files a').length === 0);
+  assert.equal(await fetched(first), null, 'gone with its report');
+  await context.close();
+});
+
+test('a storage that stops answering costs one wait in the visit, told beside the screen; the break typed during it is taken at once', async () => {
+  const context = await shared.browser.createBrowserContext();
+  const page = await context.newPage();
+  // The first open is the browser's own; every later one never answers.
+  await page.evaluateOnNewDocument(() => {
+    const open = IDBFactory.prototype.open;
+    let opens = 0;
+    IDBFactory.prototype.open = function (...args) {
+      return ++opens === 1 ? open.apply(this, args) : {};
+    };
+  });
+  await page.goto(shared.base);
+  await passOf57(page, 'первый.txt');
+  await waitForKept(page, 'первый.txt', null);
+  // The site's data cleared: the browser closes the storage, and the page must open it again.
+  const session = await page.createCDPSession();
+  await session.send('Storage.clearDataForOrigin', { origin: new URL(shared.base).origin, storageTypes: 'indexeddb' });
+  await waitForKept(page, 'первый.txt', 'очищены');
+
+  await noteTexts(page, '#saved-news');
+  // What the line under the screen said when the page told the program's end.
+  await page.evaluate(() => {
+    const line = document.getElementById('saved-news');
+    new MutationObserver(() => {
+      if ('status' in document.getElementById('ending').dataset) window.newsAtEnd ??= line.textContent;
+    }).observe(document.getElementById('ending'), { attributes: true });
+  });
+  await nextPass(page);
+  await answer(page, kPrompts.first, '5 7');
+  await answer(page, kPrompts.second, '-5 -7');
+  await answer(page, kPrompts.save, '1');
+  await answer(page, kPrompts.name, 'второй.txt');
+  const kWaiting = /ждёт его хранилища, не больше 3 секунд/;
+  await page.waitForFunction((pattern) =>
+    new RegExp(pattern).test(document.getElementById('saved-news').textContent), {}, kWaiting.source);
+  await page.evaluate(() => window.term.input('\x1c'));
+  assert.equal((await waitForEnd(page)).status, 255);
+  assert.match(await page.evaluate(() => window.newsAtEnd), kWaiting, 'ended while the page waited');
+
+  await page.click('#restart');
+  await passOf57(page, 'третий.txt');
+  await waitForKept(page, 'третий.txt', 'хранилище не отвечает.*Скачайте');
+  const reports = await savedReports(page);
+  assert.deepEqual(Buffer.from(reports.at(-1).bytes), kReport57);
+  assert.equal((await textsTaken(page, '#saved-news')).filter((text) => kWaiting.test(text)).length, 1,
+               'one wait');
+  assert.match(await storageNote(page), /пропадут отчёты, которых нет в браузере: .*третий\.txt/);
+  await context.close();
 });
 
 test('a storage whose open never answers: the pass ends, its report listed as not kept', async () => {
@@ -249,16 +394,14 @@ test('a deletion can be undone until the next report', async () => {
   await page.keyboard.press('Enter');
   // Back in the list at once, and in the storage once it has answered.
   await page.waitForFunction(() => document.querySelectorAll('#files a[data-kept="true"]').length === 2);
-  await page.reload();
-  await waitForText(page, kPrompts.first);
+  await reloadPage(page);
   assert.deepEqual(await reportNames(page), ['первый.txt', 'второй.txt'], 'back for good');
 
   await page.click('#files li:first-child button');
   await page.waitForSelector('#files li.deleted');
   await passOf57(page, 'третий.txt');
   assert.equal(await page.$('#files li.deleted'), null, 'no way back after the next report');
-  await page.reload();
-  await waitForText(page, kPrompts.first);
+  await reloadPage(page);
   assert.deepEqual(await reportNames(page), ['второй.txt', 'третий.txt']);
   await context.close();
 });
@@ -282,8 +425,7 @@ test('the page says on every load that the browser has not promised to keep the 
     await passOf57(page, 'отчёт.txt');
     await waitForKept(page, 'отчёт.txt', null);
     await noteShown('after the save');
-    await page.reload();
-    await waitForText(page, kPrompts.first);
+    await reloadPage(page);
     await noteShown('after a reload');
     await context.close();
   }

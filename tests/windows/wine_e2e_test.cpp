@@ -320,26 +320,45 @@ TEST(WineStartColours, TheFirstScreenIsInTheColoursUnderTheCursor) {
   EXPECT_EQ(windows.WaitForExit(20), 255);
 }
 
+// A Windows program's text ends its lines with CR LF: the number of line ends that are a LF
+// alone, and the text with its CR LF line ends made LF, to compare with this system's.
+int LoneLineFeeds(const std::string& text) {
+  int lone = 0;
+  for (size_t i = 0; i < text.size(); ++i)
+    lone += text[i] == '\n' && (i == 0 || text[i - 1] != '\r');
+  return lone;
+}
+std::string WithLineFeeds(const std::string& text) {
+  std::string lf;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lf += text[i];
+  return lf;
+}
+
 TEST(WinePipes, KeysFromAPipeGiveTheTranscriptInTheConsolesCodePage) {
   auto result = RunPiped(WineLauncher(), "5 7\n-5 -7\n2\n\x1b", "/tmp", 20);
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.output, Cp866(Fixture("worked-example.txt")));
+  EXPECT_EQ(LoneLineFeeds(result.output), 0) << "every line ends with CR LF";
+  EXPECT_EQ(WithLineFeeds(result.output), Cp866(Fixture("worked-example.txt")));
 }
 
 // A report with an empty name, on the standard output that carries the transcript: part of
-// the transcript, in its code page and its lines, as this system's program writes it.
+// the transcript, in its code page and its lines, as this system's program writes it, line
+// ends aside.
 TEST(WinePipes, AReportWithAnEmptyNameIsPartOfTheTranscript) {
   const std::string keys = "5 7\n-5 -7\n1\n\n\x1b";
   auto windows = RunPiped(WineLauncher(), keys, "/tmp", 20);
   auto here = RunPiped(DOPKOD_PROGRAM, keys, "/tmp");
   EXPECT_EQ(windows.status, 0);
   EXPECT_EQ(here.status, 0);
-  EXPECT_EQ(windows.output, Cp866(here.output));
+  EXPECT_EQ(LoneLineFeeds(windows.output), 0) << "every line ends with CR LF";
+  EXPECT_EQ(WithLineFeeds(windows.output), Cp866(WithLineFeeds(here.output)));
 }
 
 // The command line's answers in a Russian Windows, on standard output and standard error apart
 // (cmd's own redirections part them, since wine's own messages take its error stream): the
-// bytes this system's program writes in a code page 866 locale, and the same statuses.
+// bytes this system's program writes in a code page 866 locale, with a Windows program's CR LF
+// line ends, and the same statuses.
 TEST(WineCommandLine, AnswersAsHereInTheConsolesCodePage) {
   const struct {
     std::vector<std::string> arguments;
@@ -358,7 +377,10 @@ TEST(WineCommandLine, AnswersAsHereInTheConsolesCodePage) {
     CommandResult windows = RunCommand({WineLauncher(), {line}, "/tmp", {}}, 20);
     CommandResult here = RunCommand({DOPKOD_PROGRAM, c.arguments, "", {"LANG=ru_RU.CP866"}});
     EXPECT_EQ(windows.status, here.status) << line;
-    EXPECT_EQ(windows.output, c.stream == "2>nul" ? here.output : here.errors) << line;
+    std::string expected;
+    for (char b : c.stream == "2>nul" ? here.output : here.errors)
+      expected += b == '\n' ? std::string("\r\n") : std::string(1, b);
+    EXPECT_EQ(windows.output, expected) << line;
   }
 }
 

@@ -8,8 +8,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "console/platform/posix/descriptors.h"
+#include "console/platform/posix/console_terminal.h"
 #include "console/platform/posix/errors.h"
+#include "console/platform/posix/keys_ahead.h"
+#include "console/platform/posix/own_descriptors.h"
+#include "console/platform/posix/waiting_write.h"
 
 namespace console {
 namespace {

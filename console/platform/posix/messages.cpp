@@ -25,6 +25,10 @@ const char* StandardStreamsCodeset() {
   return LocaleCodeset();
 }
 
+const char* StandardStreamsLineEnd() {
+  return "\n";
+}
+
 void WriteStandardStream(StandardStream stream, const uint8_t* bytes, int count) {
   int descriptor = stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO;
   for (int done = 0; done < count;) {

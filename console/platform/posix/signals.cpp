@@ -1,3 +1,5 @@
+// The signal handlers themselves, and their installing and putting back. A handler sets a flag
+// or goes the way out (way_out.h), whose state is the only state of the program it touches.
 #include "console/platform/posix/signals.h"
 
 #include <signal.h>
@@ -6,7 +8,8 @@
 #include <cerrno>
 #include <initializer_list>
 
-#include "console/platform/posix/descriptors.h"
+#include "console/platform/posix/linux.h"
+#include "console/platform/posix/waiting_write.h"
 #include "console/platform/posix/way_out.h"
 
 namespace console {
@@ -35,13 +38,15 @@ void OnResize(int) {
 
 // A signal that ends the process: the screen's held bytes and the terminal given back, then
 // the signal takes its course. The first process of a PID namespace (a container started
-// without an init of its own) is not given the default action of a signal it sends itself:
-// the signal comes back, and the process ends itself with the status the signal would give.
+// without an init of its own) is not given the default action of a signal it sends itself, so
+// it ends itself with the status the signal would give, without sending it: an emulator that
+// acts out the default action itself would wait for it for ever. Anywhere else, a signal that
+// comes back ends the process so too.
 void OnFatal(int sig) {
   NoteInterruption();
   SendHeldOutput();
   GiveBackForGood();
-  RaiseWithDefault(sig);
+  if (getpid() != 1) RaiseWithDefault(sig);
   _exit(128 + sig);
 }
 
@@ -111,7 +116,7 @@ void TakeEndingSignals() {
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &before);
   const sigset_t ending = tty.endingSignals;
-  for (int sig = 1; sig <= SIGRTMAX; ++sig) {
+  for (int sig = 1; sig <= HighestSignal(); ++sig) {
     if (sigismember(&ending, sig) != 1) continue;
     Handle(sig, OnFatal, 0, ending);
     const bool ignored =
@@ -137,7 +142,7 @@ void EndAsHangUp() {
 
 void PutBackSignals() {
   for (int sig = 1; sig < NSIG; ++sig)
-    if (actionsBefore.taken[sig] && sig != SIGPIPE)
+    if (actionsBefore.taken[sig] && sig != SIGPIPE && sig != SIGXFSZ)
       sigaction(sig, &actionsBefore.action[sig], nullptr);
 }
 
@@ -158,7 +163,7 @@ void InstallSignals() {
   // Every other signal that would end the process gives the terminal back first, one at a
   // time; one that the process was started with ignored (nohup) stays ignored.
   sigemptyset(&tty.endingSignals);
-  for (int sig = 1; sig <= SIGRTMAX; ++sig)
+  for (int sig = 1; sig <= HighestSignal(); ++sig)
     if (sig != SIGINT && sig != SIGPIPE && sig != SIGXFSZ && sig != SIGKILL &&
         EndsProcessByDefault(sig))
       sigaddset(&tty.endingSignals, sig);

@@ -10,7 +10,8 @@ namespace console {
 void InstallSignals();
 
 // After the terminal is given back on the way out: the signals do what they did before, all but
-// SIGPIPE, since a run-time error's message may still go to a pipe whose reader has gone.
+// SIGPIPE and SIGXFSZ, since a run-time error's message may still go to a pipe whose reader has
+// gone or to a file past the size limit.
 void PutBackSignals();
 
 // Async-signal-safe: a keyboard break has come, by the signal or as the break key.

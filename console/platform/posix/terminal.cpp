@@ -11,7 +11,8 @@
 // database (terminfo.h). All is given back at every way out.
 //
 // The terminal is written through a description of the program's own, non-blocking, so that
-// every wait for room is a poll that the break and the signals reach (descriptors.h).
+// every wait for room is a poll that the break and the signals reach (waiting_write.h), and
+// that reads the keys typed meanwhile (keys_ahead.h).
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -21,12 +22,15 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "console/model/iocode.h"
 #include "console/model/keys.h"
 #include "console/model/screen.h"
 #include "console/platform/device.h"
-#include "console/platform/posix/descriptors.h"
+#include "console/platform/posix/console_terminal.h"
 #include "console/platform/posix/encoding.h"
+#include "console/platform/posix/keys_ahead.h"
 #include "console/platform/posix/modes.h"
+#include "console/platform/posix/own_descriptors.h"
 #include "console/platform/posix/signals.h"
 #include "console/platform/posix/terminfo.h"
 #include "console/platform/posix/way_out.h"
@@ -48,6 +52,13 @@ struct KeyInput {
 };
 
 KeyInput keyInput;
+
+// What the output refused the screen's bytes for, without having gone away; 0 for nothing.
+struct OutputRefusal {
+  uint16_t code = 0;
+};
+
+OutputRefusal outputRefusal;
 
 // The size of the terminal on `fd`, or the usual one where it tells none.
 void ScreenSize(int fd, int& columns, int& rows) {
@@ -87,6 +98,13 @@ void TakeBreakFromKeysReadAhead() {
 bool HungUp(int fd) {
   pollfd one{fd, POLLIN, 0};
   return poll(&one, 1, 0) > 0 && (one.revents & POLLHUP) != 0;
+}
+
+// Whether the output on `fd`, which refused a write with `error`, has gone away: its reader
+// has (a pipe's, or a terminal that hung up, which a write finds as EIO), or it is closed. Any
+// other refusal (a full device) leaves it there.
+bool OutputGone(int fd, int error) {
+  return error == EPIPE || error == EBADF || HungUp(fd);
 }
 
 // What a read from the input that gave `n` (0 or less, with errno) comes to.
@@ -139,9 +157,18 @@ struct PosixDevice final : Device {
     HoldScreenBytes(reinterpret_cast<const char*>(bytes), count);
   }
 
-  // A write cut short by the break leaves it pending, and the console takes it next.
+  // A write cut short by the break leaves it pending, and the console takes it next. A refused
+  // write leaves errno as the write did.
   void WriteHeldBytes() override {
-    if (!SendHeldScreenBytes()) EndAsHangUp();
+    if (SendHeldScreenBytes()) return;
+    if (OutputGone(tty.outputFd, errno)) EndAsHangUp();
+    outputRefusal.code = kDiskFull;
+  }
+
+  uint16_t TakeOutputFailure() override {
+    uint16_t failure = outputRefusal.code;
+    outputRefusal.code = 0;
+    return failure;
   }
 
   void DiscardInput() override {
@@ -224,7 +251,7 @@ TerminalFacts OpenTerminal() {
     } else {
       OutputTo(STDOUT_FILENO);
     }
-    if (keyInput.breakIsKey) NoteBreakKeyInput(keyInput.inputFd);
+    NoteKeyInput(keyInput.inputFd, keyInput.breakIsKey);
     tty.drawn = true;
     keyInput.inputIsTerminal = true;
     tty.modesFd = keyInput.inputFd;
@@ -246,7 +273,7 @@ TerminalFacts OpenTerminal() {
   }
   if (tty.drawn) {
     ScreenSize(tty.outputFd, columns, rows);
-    if (const OutputCapabilities* known = ReadTerminalDatabase(tty.outputFd)) tty.can = known;
+    if (const OutputCapabilities* known = ReadTerminalDatabase()) tty.can = known;
   }
   // A terminal that cannot place its cursor gets the screen as plain text, a pipe's style,
   // with the terminal's own output processing; a line typed there is the terminal's to edit

@@ -216,5 +216,78 @@ TEST(PosixTerminal, AnEndingSignalDuringAWriteWritesOnlyWhatIsLeftOfIt) {
   }
 }
 
+// Whether `shown` holds a UTF-8 continuation byte that no byte before it began a character
+// for: the rest of a character whose start the terminal never got.
+bool HoldsOrphanContinuation(const std::string& shown) {
+  int owed = 0;
+  for (char c : shown) {
+    auto b = static_cast<unsigned char>(c);
+    if ((b & 0xC0) == 0x80) {
+      if (owed-- == 0) return true;
+    } else {
+      owed = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+    }
+  }
+  return false;
+}
+
+// Waits until `child` sits blocked, its terminal (read on `master`) holding all it takes
+// unread; false when it did not get there in a few seconds.
+bool BlockedOnAFullTerminal(pid_t child, int master) {
+  const std::string stat = "/proc/" + std::to_string(child) + "/stat";
+  for (int look = 0; look < 5000; ++look) {
+    int unread = 0;
+    char state = 0;
+    if (FILE* f = std::fopen(stat.c_str(), "r")) {
+      (void)std::fscanf(f, "%*d (%*[^)]) %c", &state);
+      std::fclose(f);
+    }
+    if (ioctl(master, FIONREAD, &unread) == 0 && unread >= 4095 && state == 'S') return true;
+    usleep(1000);
+  }
+  return false;
+}
+
+// A terminal that stops reading while a screen of Cyrillic letters, two bytes each, is on its
+// way: an ending signal lets its output go, and what is given up ends where a letter does,
+// so that the terminal never gets the second half of one whose first it lost.
+TEST(PosixTerminal, AWayOutOnAStalledTerminalGivesUpTheScreenAtACharacterBoundary) {
+  for (int sig : {SIGTERM, SIGHUP})
+    // A byte more before the letters moves each of them by one: with one of the two, the
+    // terminal fills in the middle of a letter.
+    for (const char* before : {"", "a"}) {
+      SCOPED_TRACE(std::to_string(sig) + (*before != 0 ? ", one byte ahead" : ""));
+      Pty pty = OpenPty();
+      ASSERT_GE(pty.terminal, 0);
+      // A screen far larger than what the terminal holds unread, written in one go.
+      winsize size{.ws_row = 100, .ws_col = 200, .ws_xpixel = 0, .ws_ypixel = 0};
+      ASSERT_EQ(ioctl(pty.terminal, TIOCSWINSZ, &size), 0);
+      pid_t child = fork();
+      if (child == 0) {
+        StartOn(pty.terminal, "xterm");
+        Show(before);
+        char line[200];
+        std::memset(line, 0xA6, 190);  // code page 866's "ж"
+        std::strcpy(line + 190, "\r\n");
+        for (int i = 0; i < 99; ++i) Show(line);
+        ShowHeldOutput();
+        _exit(1);
+      }
+      close(pty.terminal);
+      // A child that never got there is ended all the same, so that none is left behind.
+      bool blocked = BlockedOnAFullTerminal(child, pty.master);
+      kill(child, blocked ? sig : SIGKILL);
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(blocked);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
+      const std::string shown = ReadToTheEnd(pty.master, 0, [] {});
+      EXPECT_FALSE(HoldsOrphanContinuation(shown));
+      EXPECT_TRUE(shown.ends_with("\x1b[0m\x1b[?7h\r\n"))
+          << testing::PrintToString(shown.substr(shown.size() - 40));
+      close(pty.master);
+    }
+}
+
 }  // namespace
 }  // namespace console

@@ -1,135 +1,139 @@
-// The terminal's capabilities from the terminal database, through its low-level library.
+// The terminal database's folders searched for TERM's compiled entry, read into one buffer
+// of the program's own and handed to the entry's reader (console/model/terminfo_entry.h).
 //
-// The database decides which of the renderer's ECMA-48 sequences the terminal takes and what
-// it can show (autowrap switching, blink, background colour erase, how it wraps); the
-// sequences themselves stay the ones every terminal with cursor addressing understands, so no
-// terminal is known by its name here. An entry whose cursor addressing or clear is written in
-// another dialect than CSI sequences is not drawn on at all.
-#include <term.h>
-// The library names its capabilities as macros; this one would hide the table's field.
-#undef bell
+// The folders, in order: TERMINFO, ~/.terminfo, those of TERMINFO_DIRS (where an empty part
+// stands for the system's folders), then the system's folders, where Debian- and RPM-based
+// systems keep the database. In each, the entry is under its name's first letter, or under
+// that letter's hexadecimal code, as macOS keeps it. An entry that is not whole counts as
+// none, and the search goes on.
+#include "console/platform/posix/terminfo.h"
 
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <span>
+#include <string_view>
 
-#include "console/platform/posix/terminfo.h"
+#include "console/model/terminfo_entry.h"
 
 namespace console {
 namespace {
 
-OutputCapabilities found;
+constexpr const char* kSystemFolders[] = {"/etc/terminfo", "/lib/terminfo", "/usr/lib/terminfo",
+                                          "/usr/share/terminfo"};
 
-// What the entry must have for a field to keep what nearly every terminal understands.
-enum class Need {
-  Flag,            // the boolean capability
-  String,          // the string capability, or its alternative
-  Csi,             // the string capability, written as a CSI sequence
-  NoOtherDialect,  // where the entry has the string capability or its alternative, as CSI
-};
+// The search's state: the entry's name, the file's bytes and the table they give.
+struct EntrySearch {
+  const char* term;
+  uint8_t bytes[kLongestEntry + 1];
+  char path[PATH_MAX];
+  bool systemFoldersSearched;
+  OutputCapabilities found;
+} entrySearch;
 
-// One line of the table: a capability and the field it decides. Where it is missing the field
-// becomes "cannot" (false, or the empty text); where several lines name one field, all must
-// hold.
-struct Capability {
-  const char* name;
-  const char* alternative;  // another capability that serves as well, or nullptr
-  Need need;
-  bool OutputCapabilities::*flag;
-  const char* OutputCapabilities::*text;
-};
-
-using Can = OutputCapabilities;
-
-constexpr Capability kCapabilities[] = {
-    {"clear", "ed", Need::String, nullptr, &Can::clearScreen},
-    {"rmam", nullptr, Need::String, nullptr, &Can::autowrapOff},
-    {"smam", nullptr, Need::String, nullptr, &Can::autowrapOff},
-    {"rmam", nullptr, Need::String, nullptr, &Can::autowrapOn},
-    {"smam", nullptr, Need::String, nullptr, &Can::autowrapOn},
-    {"bel", nullptr, Need::String, nullptr, &Can::bell},
-    {"smir", nullptr, Need::String, nullptr, &Can::insertOn},
-    {"rmir", nullptr, Need::String, nullptr, &Can::insertOn},
-    {"smir", nullptr, Need::String, nullptr, &Can::insertOff},
-    {"rmir", nullptr, Need::String, nullptr, &Can::insertOff},
-    {"cup", nullptr, Need::Csi, &Can::cursorAddress, nullptr},
-    {"clear", "ed", Need::NoOtherDialect, &Can::cursorAddress, nullptr},
-    {"cuf", nullptr, Need::String, &Can::cursorForward, nullptr},
-    {"cub", nullptr, Need::String, &Can::cursorBack, nullptr},
-    {"cuu", nullptr, Need::String, &Can::cursorUp, nullptr},
-    {"cud", nullptr, Need::String, &Can::cursorDown, nullptr},
-    {"ich", "ich1", Need::String, &Can::insertCharacter, nullptr},
-    {"csr", nullptr, Need::String, &Can::scrollRegion, nullptr},
-    {"blink", nullptr, Need::String, &Can::blink, nullptr},
-    {"bce", nullptr, Need::Flag, &Can::backgroundColourErase, nullptr},
-    {"am", nullptr, Need::Flag, &Can::autoMargins, nullptr},
-    {"xenl", nullptr, Need::Flag, &Can::wrapDeferred, nullptr},
-};
-
-// The entry's string capability `name`; nullptr where it has none (or `name` is nullptr).
-const char* EntryString(const char* name) {
-  if (name == nullptr) return nullptr;
-  const char* text = tigetstr(name);
-  return text == reinterpret_cast<const char*>(-1) ? nullptr : text;
-}
-
-bool IsCsi(const char* text) {
-  return text != nullptr && std::strncmp(text, kEcma48Terminal.introducer,
-                                         std::strlen(kEcma48Terminal.introducer)) == 0;
-}
-
-bool Holds(const Capability& c) {
-  const char* text = EntryString(c.name);
-  const char* alternative = EntryString(c.alternative);
-  switch (c.need) {
-    case Need::Flag:
-      return tigetflag(c.name) > 0;
-    case Need::String:
-      return text != nullptr || alternative != nullptr;
-    case Need::Csi:
-      return IsCsi(text);
-    case Need::NoOtherDialect:
-      return (text == nullptr && alternative == nullptr) || IsCsi(text) || IsCsi(alternative);
+// Reads the file at entrySearch.path whole into entrySearch.bytes; its length, or -1 where it
+// cannot be read. A file longer than any entry reads as kLongestEntry + 1 bytes.
+int ReadEntryFile() {
+  int fd = open(entrySearch.path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return -1;
+  size_t length = 0;
+  while (length < sizeof entrySearch.bytes) {
+    ssize_t n = read(fd, entrySearch.bytes + length, sizeof entrySearch.bytes - length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      return -1;
+    }
+    if (n == 0) break;
+    length += static_cast<size_t>(n);
   }
+  close(fd);
+  return static_cast<int>(length);
+}
+
+// Whether the file at entrySearch.path is a whole entry; its table is then in found.
+bool TakeEntryFile() {
+  int length = ReadEntryFile();
+  return length >= 0 &&
+         CapabilitiesOfEntry(std::span(entrySearch.bytes, static_cast<size_t>(length)),
+                             entrySearch.found);
+}
+
+// Puts `text` at `length` in the path being built; false where it would not fit.
+bool AppendToPath(size_t& length, std::string_view text) {
+  if (length + text.size() >= sizeof entrySearch.path) return false;
+  std::memcpy(entrySearch.path + length, text.data(), text.size());
+  length += text.size();
+  entrySearch.path[length] = '\0';
+  return true;
+}
+
+// Whether the folder `folder` followed by `below` ("" or "/.terminfo") holds the entry under
+// `letterFolder` ("x" or its code "78").
+bool TakeEntryUnder(std::string_view folder, std::string_view below,
+                    std::string_view letterFolder) {
+  size_t length = 0;
+  return AppendToPath(length, folder) && AppendToPath(length, below) && AppendToPath(length, "/") &&
+         AppendToPath(length, letterFolder) && AppendToPath(length, "/") &&
+         AppendToPath(length, entrySearch.term) && TakeEntryFile();
+}
+
+bool TakeEntryFrom(std::string_view folder, std::string_view below = "") {
+  if (folder.empty()) return false;
+  constexpr char kHexDigits[] = "0123456789abcdef";
+  unsigned char first = static_cast<unsigned char>(entrySearch.term[0]);
+  const char letter[] = {static_cast<char>(first)};
+  const char code[] = {kHexDigits[first >> 4], kHexDigits[first & 0xF]};
+  return TakeEntryUnder(folder, below, std::string_view(letter, 1)) ||
+         TakeEntryUnder(folder, below, std::string_view(code, 2));
+}
+
+bool TakeEntryFromSystemFolders() {
+  if (entrySearch.systemFoldersSearched) return false;
+  entrySearch.systemFoldersSearched = true;
+  for (const char* folder : kSystemFolders)
+    if (TakeEntryFrom(folder)) return true;
   return false;
 }
 
-void FillFromEntry(OutputCapabilities& can) {
-  can = kEcma48Terminal;
-  for (const Capability& c : kCapabilities) {
-    if (Holds(c)) continue;
-    if (c.flag != nullptr) can.*c.flag = false;
-    if (c.text != nullptr) can.*c.text = "";
+bool TakeEntryFromHome() {
+  const char* home = std::getenv("HOME");
+  return home != nullptr && TakeEntryFrom(home, "/.terminfo");
+}
+
+// The folders of a TERMINFO_DIRS list, in its order; an empty part is the system's folders.
+bool TakeEntryFromList(const char* list) {
+  if (list == nullptr) return false;
+  std::string_view rest = list;
+  while (true) {
+    size_t colon = rest.find(':');
+    std::string_view part = rest.substr(0, colon);
+    if (part.empty() ? TakeEntryFromSystemFolders() : TakeEntryFrom(part)) return true;
+    if (colon == std::string_view::npos) return false;
+    rest.remove_prefix(colon + 1);
   }
 }
 
-// Where Debian-based and RPM-based systems keep the database, searched after TERMINFO and
-// ~/.terminfo and before the folders the library was built with. A library built for one
-// system looks only where that system keeps it (Debian's leaves out /usr/lib/terminfo), and
-// the program linked with it runs on all of them.
-constexpr char kDatabaseFolders[] =
-    "/etc/terminfo:/lib/terminfo:/usr/lib/terminfo:/usr/share/terminfo";
-
-// Reads the entry that TERM names, from the folders the environment names or, where it names
-// none, from every folder where some system keeps the database; the environment is left as it
-// was. True when the entry was found.
-bool SetUpEntry(int fd) {
-  bool ownFolders = getenv("TERMINFO_DIRS") == nullptr;
-  if (ownFolders) setenv("TERMINFO_DIRS", kDatabaseFolders, 0);
-  int status = 0;
-  // With a status to fill, the library reports a missing entry instead of ending the process.
-  bool entryRead = setupterm(nullptr, fd, &status) == 0;
-  if (ownFolders) unsetenv("TERMINFO_DIRS");
-  return entryRead;
+// A name that could leave the database's folders is no terminal's.
+bool IsEntryName(const char* term) {
+  return term != nullptr && term[0] != '\0' && std::strchr(term, '/') == nullptr;
 }
 
 }  // namespace
 
-const OutputCapabilities* ReadTerminalDatabase(int fd) {
-  if (!SetUpEntry(fd)) return nullptr;
-  FillFromEntry(found);
-  // The entry is read once: its memory goes back before the program proper starts.
-  del_curterm(cur_term);
-  return &found;
+const OutputCapabilities* ReadTerminalDatabase() {
+  entrySearch.term = std::getenv("TERM");
+  if (!IsEntryName(entrySearch.term)) return nullptr;
+  entrySearch.systemFoldersSearched = false;
+  const char* own = std::getenv("TERMINFO");
+  bool found = (own != nullptr && TakeEntryFrom(own)) || TakeEntryFromHome() ||
+               TakeEntryFromList(std::getenv("TERMINFO_DIRS")) || TakeEntryFromSystemFolders();
+  return found ? &entrySearch.found : nullptr;
 }
 
 }  // namespace console

@@ -6,11 +6,13 @@
 //
 // Once a break or an ending signal has come, the way out waits about a second at most, counted
 // from the first of them. A terminal without room then has its output let go (a stop by XOFF
-// released, what it holds dropped where the system can, as Linux does for a pseudo-terminal);
-// where it has none even so, or the screen's bytes do not fit in their share of the second,
-// it is stalled: the screen's bytes are given up, what it holds is dropped once more, and the
-// restore goes first, with a line end, so that a terminal that reads again later gets its
-// colours and autowrap back on a line of their own. Its modes go back at once.
+// released; where that gives no room, what it holds dropped where the system can, as Linux
+// does for a pseudo-terminal); where it has none even so, or the screen's bytes do not fit in
+// their share of the second, it is stalled: the screen's bytes are given up, what it holds is
+// dropped once more, and the restore goes first, with a line end, so that a terminal that
+// reads again later gets its colours and autowrap back on a line of their own. Its modes go
+// back at once. What is given up, dropped or not sent, ends where a character does: the
+// terminal never gets the rest of a character without its start.
 #include "console/platform/posix/way_out.h"
 
 #include <fcntl.h>
@@ -21,7 +23,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "console/platform/posix/descriptors.h"
+#include "console/model/charset.h"
+#include "console/platform/posix/linux.h"
+#include "console/platform/posix/own_descriptors.h"
+#include "console/platform/posix/waiting_write.h"
 
 namespace console {
 
@@ -37,17 +42,20 @@ constexpr long long kWayOutMs = 1000;
 constexpr long long kRestoreShareMs = 250;
 
 // Lets the terminal's output go, so that the way out gets through: a stop by XOFF is released
-// and what the terminal holds is dropped, where the system allows. TCOON alone restarts only
-// output that TCOOFF stopped, not an XOFF the terminal received; a stop and a start of the
-// program's own restart both. The stop is released once; what the terminal holds is dropped
-// each time.
+// (once), and where the terminal has no room even so, what it holds is dropped, where the
+// system allows. TCOON alone restarts only output that TCOOFF stopped, not an XOFF the
+// terminal received; a stop and a start of the program's own restart both. A released stop
+// keeps what the terminal holds; a drop that makes room has taken the last bytes written.
 void LetOutputGo(int fd) {
   if (isatty(fd) == 0) return;
+  if (tty.outputLetGo == 0) {
+    tty.outputLetGo = 1;
+    tcflow(fd, TCOOFF);
+    tcflow(fd, TCOON);
+    if (HasRoom(fd)) return;
+  }
   tcflush(fd, TCOFLUSH);
-  if (tty.outputLetGo != 0) return;
-  tty.outputLetGo = 1;
-  tcflow(fd, TCOOFF);
-  tcflow(fd, TCOON);
+  if (HasRoom(fd)) Publish(tty.tailDropped, 1);
 }
 
 // The terminal takes nothing more on the way out: what it holds is dropped (the screen's bytes
@@ -83,17 +91,27 @@ void PutOwedAutowrapOff() {
 }
 
 // Notes the rest of the character that the screen's bytes are given up in after the first
-// `sent` of `count`: in UTF-8, the continuation bytes that follow (a character never starts
-// with one); none where each character is one byte.
+// `sent` of `count`, for the terminal that has its start: none once that start was dropped.
 void NoteCutCharacter(const char* bytes, size_t sent, size_t count) {
-  size_t n = 0;
-  auto continues = [&](size_t at) {
-    return (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80;
-  };
-  while (tty.utf8 && n < sizeof tty.cutRest && sent + n < count && continues(sent + n)) ++n;
-  if (n == 0) return;
+  size_t n = ContinuingBytes(bytes + sent, count - sent, tty.utf8);
+  if (n == 0 || tty.tailDropped != 0) return;
   memcpy(tty.cutRest, bytes + sent, n);
   Publish(tty.cutRestSize, static_cast<sig_atomic_t>(n));
+}
+
+// Where what the terminal held was dropped, the screen's bytes go on at the next character
+// after the first `done`: the rest of one whose start was dropped is given up with it, and
+// `progress` grows past it. Returns where they go on.
+size_t PastDroppedCharacter(const char* bytes, size_t done, size_t count, volatile int* progress) {
+  if (tty.tailDropped == 0) return done;
+  size_t n = ContinuingBytes(bytes + done, count - done, tty.utf8);
+  if (progress != nullptr) *progress = *progress + static_cast<int>(n);
+  return done + n;
+}
+
+// Notes that bytes went out after what the terminal held was last dropped.
+void NoteWritten(size_t count) {
+  if (count > 0) tty.tailDropped = 0;
 }
 
 // Appends `text` to the restore's bytes.
@@ -107,7 +125,7 @@ size_t Append(char* bytes, size_t size, const char* text) {
 
 void OpenWakeUp() {
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  if (!OpenNonBlockingPipe(fds)) return;
   tty.wakeRead = AboveStandardStreams(fds[0]);
   tty.wakeWrite = AboveStandardStreams(fds[1]);
 }
@@ -155,6 +173,7 @@ bool Send(const char* bytes, size_t count, Share share, volatile int* progress) 
   size_t done = 0;
   if (!Interrupted()) {
     WriteOutcome outcome = WriteWaiting(tty.outputFd, bytes, count, 0, progress, held);
+    NoteWritten(outcome.count);
     if (outcome.end != WriteEnd::Interrupted) return outcome.end != WriteEnd::Failed;
     done = outcome.count;
   }
@@ -162,8 +181,10 @@ bool Send(const char* bytes, size_t count, Share share, volatile int* progress) 
     NoteCutCharacter(bytes, done, count);
     return true;
   }
+  if (share == Share::Screen) done = PastDroppedCharacter(bytes, done, count, progress);
   long long by = WayOutDeadline() - (share == Share::Screen ? kRestoreShareMs : 0);
   WriteOutcome outcome = WriteWaiting(tty.outputFd, bytes + done, count - done, by, progress, held);
+  NoteWritten(outcome.count);
   if (outcome.end == WriteEnd::TimedOut && share == Share::Screen) {
     NoteStall();
     NoteCutCharacter(bytes, done + outcome.count, count);
@@ -177,7 +198,8 @@ void GiveBack(long long stopBy) {
   if (tty.active != 0) {
     // Whether it is stalled is known before the restore is put together.
     bool stalled = stopBy == 0 && Interrupted() && Stalled();
-    auto size = static_cast<size_t>(tty.cutRestSize);
+    // The rest of a cut character goes only to a terminal that still has its start.
+    auto size = tty.tailDropped != 0 ? 0 : static_cast<size_t>(tty.cutRestSize);
     memcpy(tty.restore, tty.cutRest, size);
     tty.cutRestSize = 0;
     if (tty.drawn) {

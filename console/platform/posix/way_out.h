@@ -48,6 +48,9 @@ struct PosixTerminal {
   volatile sig_atomic_t autowrapOffOwed = 0;  // taken over: autowrap goes off before the screen
   volatile sig_atomic_t outputLetGo = 0;      // the way out has let the terminal's output go
   volatile sig_atomic_t stalled = 0;          // on the way out: no room, the restore goes first
+  // What the terminal held was dropped after the last byte written to it: the start of a
+  // character that byte may have ended inside is gone.
+  volatile sig_atomic_t tailDropped = 0;
   // A break or an ending signal has come; the way out's waits end by `wayOutDeadline`, about a
   // second after the first of them (0 before), which the first to come sets, whichever
   // handler it runs in.

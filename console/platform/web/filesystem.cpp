@@ -5,8 +5,9 @@
 // The page holds every file's bytes for the visit, so a write never fails for want of room:
 // where the browser's storage refuses a file, the page says so and offers it to download.
 // What can fail is said in the program's codes where it arises: the folder's own name is
-// refused (5), a file to append to may be missing (2), a handle may not be open (6). A name
-// is never too long: the 79 characters a name holds make at most 237 bytes.
+// refused (5), a file to append to may be missing (2), a handle may not be open (6); a close
+// that the break cuts short while the page keeps the file says so. A name is never too long:
+// the 79 characters a name holds make at most 237 bytes.
 #include "console/platform/filesystem.h"
 
 #include <cstring>
@@ -62,9 +63,8 @@ struct WebFileSystem final : FileSystem {
   // The page has the file whole once it is closed; keeping it in the browser's storage is the
   // page's own second step, whose failure the page tells beside the file.
   FileError Close(FileHandle handle) override {
-    if (handle < kFirstFileHandle || !ClosePageFile(handle - kFirstFileHandle))
-      return kInvalidHandle;
-    return 0;
+    if (handle < kFirstFileHandle) return kInvalidHandle;
+    return ClosePageFile(handle - kFirstFileHandle);
   }
 
   // Standard output shows on the page's one screen: it is the console.

@@ -12,6 +12,10 @@ const char* StandardStreamsCodeset() {
   return "UTF-8";
 }
 
+const char* StandardStreamsLineEnd() {
+  return "\n";
+}
+
 void WriteStandardStream(StandardStream stream, const uint8_t* bytes, int count) {
   (void)stream;
   (void)bytes;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "console/platform/filesystem.h"
+
 namespace console {
 
 // Puts the bytes on the page's terminal at once, as a terminal's output stream would.
@@ -21,7 +23,8 @@ int OpenPageFile(const char* name);
 void AppendToPageFile(int number, const uint8_t* bytes, int count);
 
 // Closes the open file `number`, waiting while the page tries to keep it in the browser's
-// storage; false when no such file was open.
-bool ClosePageFile(int number);
+// storage: 0, kInvalidHandle when no such file was open, or kCallInterrupted when the break
+// was typed during the wait.
+FileError ClosePageFile(int number);
 
 }  // namespace console

@@ -7,7 +7,8 @@
 // procedures. The break is the byte Ctrl-\ (the page sends it for Ctrl-Break too), as the
 // kernel takes it on a terminal: the keys typed before it are dropped, and the program is
 // told through BreakSignalled. The file system's files are the page's too, and a close waits
-// in the same way while the page keeps the file in the browser's storage.
+// in the same way while the page keeps the file in the browser's storage; the break typed
+// meanwhile cuts that wait short, as it does a terminal's waiting call.
 #include <emscripten.h>
 
 #include <cstring>
@@ -59,11 +60,13 @@ EM_JS(void, AppendToPageFileJs, (int number, const uint8_t* bytes, int count),
       { Module.page.appendToFile(number, HEAPU8.slice(bytes, bytes + count)); });
 
 // page.closeFile(number): a promise, kept once the page has tried to keep the closed file in
-// the browser's storage, of whether the file was open.
+// the browser's storage, of 'closed', 'not open', or 'break' (the break typed meanwhile); 1, 0
+// and 2 here.
 EM_JS(int, ClosePageFileJs, (int number), {
   return Asyncify.handleSleep(function(wakeUp) {
-    Module.page.closeFile(number).then(
-        function(wasOpen) { ResumeAfterPage(wakeUp, wasOpen ? 1 : 0); });
+    Module.page.closeFile(number).then(function(answer) {
+      ResumeAfterPage(wakeUp, answer == 'closed' ? 1 : answer == 'break' ? 2 : 0);
+    });
   });
 });
 
@@ -161,8 +164,11 @@ void AppendToPageFile(int number, const uint8_t* bytes, int count) {
   AppendToPageFileJs(number, bytes, count);
 }
 
-bool ClosePageFile(int number) {
-  return ClosePageFileJs(number) != 0;
+FileError ClosePageFile(int number) {
+  constexpr int kClosed = 1, kBroken = 2;
+  int answer = ClosePageFileJs(number);
+  if (answer == kClosed) return 0;
+  return answer == kBroken ? kCallInterrupted : FileError{kInvalidHandle};
 }
 
 TerminalFacts OpenTerminal() {

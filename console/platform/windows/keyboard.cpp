@@ -119,7 +119,12 @@ int KeyPressBytes(KeyboardState& composition, const KEY_EVENT_RECORD& key, unsig
     out[0] = 0;
     return 1;
   }
-  if (c != 0) return CharacterBytes(c, codePage, out);
+  // A character that the text code page lacks is still a key, one without a character, as a
+  // byte that begins no character of code page 866 is to the decoder: a wait for any key ends.
+  if (c != 0) {
+    int n = CharacterBytes(c, codePage, out);
+    return n > 0 ? n : Sequence(out, kNoKeyNumber, '~', modifiers);
+  }
   for (const NamedKey& named : kNamedKeys)
     if (named.virtualKey == key.wVirtualKeyCode)
       return Sequence(out, named.number, named.letter, modifiers);

@@ -85,6 +85,8 @@ TEST(KeyPressBytes, KeysBecomeThePcKeyboardsCodes) {
       {"Ctrl-@", KeyDown('2', 0, kCtrl | kShift), "0/3"},
       {"Ctrl-2", KeyDown('2', 0, kCtrl), "0/3"},
       {"a key the console gives no character", KeyDown(VK_F13), ""},
+      {"a character code page 866 lacks", KeyDown('E', L'€', kCtrl | RIGHT_ALT_PRESSED), "0/0"},
+      {"another", KeyDown(VK_OEM_7, L'é'), "0/0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,5 +1,5 @@
 // The Windows user's messages: their language from the user's display language, their
-// character set the code page that the transcript is written in.
+// character set and line ends those that the transcript is written in.
 #include "console/platform/messages.h"
 
 #include <windows.h>
@@ -27,6 +27,11 @@ const char* StandardStreamsCodeset() {
   static char name[16];
   std::snprintf(name, sizeof name, "CP%u", TextCodePage());
   return name;
+}
+
+// As the transcript's lines and the report's end, as a Windows program's text does.
+const char* StandardStreamsLineEnd() {
+  return "\r\n";
 }
 
 void WriteStandardStream(StandardStream stream, const uint8_t* bytes, int count) {

@@ -67,6 +67,13 @@ struct WindowsConsole {
   volatile LONG freshLineOwed = 0;
 };
 
+// The transcript's lines end with CR LF, as a Windows program's text does.
+constexpr OutputCapabilities kWindowsText = [] {
+  OutputCapabilities text = kEcma48Terminal;
+  text.lineEndsCrLf = true;
+  return text;
+}();
+
 WindowsConsole windowsConsole;
 Frame held;  // the transcript's bytes until the program waits
 
@@ -86,7 +93,7 @@ void GiveBack() {
       windowsConsole.api->WriteText(windowsConsole.output, L"\r\n", 2);
   } else if (windowsConsole.freshLineOwed != 0) {
     DWORD written = 0;
-    WriteFile(windowsConsole.output, "\n", 1, &written, nullptr);
+    WriteFile(windowsConsole.output, "\r\n", 2, &written, nullptr);
   }
 }
 
@@ -335,7 +342,7 @@ TerminalFacts OpenDevice(ConsoleApi& api, const DeviceStreams& streams) {
           windowsConsole.columns,
           windowsConsole.rows,
           CodePageName(windowsConsole.codePage),
-          &kEcma48Terminal,
+          &kWindowsText,
           false,  // OpenTerminal, which knows standard output, tells
           windowsConsole.startAttribute};
 }

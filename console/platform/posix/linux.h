@@ -1,0 +1,19 @@
+// The few calls whose form differs between Linux and the other POSIX systems (the BSDs,
+// macOS): each is chosen in linux.cpp alone, so that the rest of the folder serves them all.
+#pragma once
+
+namespace console {
+
+// Opens a pipe whose two ends are non-blocking and closed on exec, in `fds` as pipe() leaves
+// them; false when none could be opened.
+bool OpenNonBlockingPipe(int fds[2]);
+
+// The highest signal number the system delivers, real-time signals included.
+int HighestSignal();
+
+// The device of the terminal open on `fd` as the kernel knows it, also where it was opened
+// by the name of the controlling terminal (/dev/tty); false where the system cannot tell, and
+// the name's own device then stands for it.
+bool TerminalDeviceOf(int fd, unsigned& device);
+
+}  // namespace console
