@@ -18,9 +18,11 @@ ConsoleTerminal consoleTerminal;
 
 // The device of the terminal open on `fd`: the terminal itself, also where it was opened by
 // the name of the controlling terminal (/dev/tty), whose own device number stands for any.
+// Where the system tells a terminal's device, it tells none for anything else: that one call
+// answers both questions.
 bool TerminalDevice(int fd, unsigned& device) {
-  if (isatty(fd) == 0) return false;
   if (TerminalDeviceOf(fd, device)) return true;
+  if (isatty(fd) == 0) return false;
   struct stat info {};
   if (fstat(fd, &info) != 0) return false;
   device = static_cast<unsigned>(info.st_rdev);

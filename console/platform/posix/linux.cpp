@@ -7,7 +7,38 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cstring>
+
 namespace console {
+
+#if defined(__linux__) && \
+    (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || defined(__arm__))
+
+// The modes as the kernel takes them on these machines: the C library's own structure adds
+// room for more control characters and the speeds, which the kernel keeps in the control
+// flags. Its tcsetattr reads the modes back before and after setting them; one call does.
+struct KernelModes {
+  tcflag_t inputFlags;
+  tcflag_t outputFlags;
+  tcflag_t controlFlags;
+  tcflag_t localFlags;
+  cc_t lineDiscipline;
+  cc_t characters[19];
+};
+
+bool SetTerminalModes(int fd, const termios& modes) {
+  KernelModes kernel{modes.c_iflag, modes.c_oflag, modes.c_cflag, modes.c_lflag, modes.c_line, {}};
+  memcpy(kernel.characters, modes.c_cc, sizeof kernel.characters);
+  return ioctl(fd, TCSETS, &kernel) == 0;
+}
+
+#else
+
+bool SetTerminalModes(int fd, const termios& modes) {
+  return tcsetattr(fd, TCSANOW, &modes) == 0;
+}
+
+#endif
 
 #if defined(__linux__)
 

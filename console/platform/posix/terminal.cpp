@@ -29,6 +29,7 @@
 #include "console/platform/posix/console_terminal.h"
 #include "console/platform/posix/encoding.h"
 #include "console/platform/posix/keys_ahead.h"
+#include "console/platform/posix/linux.h"
 #include "console/platform/posix/modes.h"
 #include "console/platform/posix/own_descriptors.h"
 #include "console/platform/posix/signals.h"
@@ -197,7 +198,7 @@ struct PosixDevice final : Device {
     // Keys typed while the terminal did not echo them: the console edits their line itself.
     if (on && KeysWaiting() > keyInput.shownAhead) return false;
     tty.lineEditing = on ? 1 : 0;
-    if (tty.active != 0) tcsetattr(tty.modesFd, TCSANOW, on ? &tty.line : &tty.raw);
+    if (tty.active != 0) SetTerminalModes(tty.modesFd, on ? tty.line : tty.raw);
     // The terminal's echo of what is typed may leave its cursor anywhere, until the console
     // notes where it stands again.
     if (on) tty.freshLineOwed = 1;

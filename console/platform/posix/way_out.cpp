@@ -220,7 +220,7 @@ void GiveBack(long long stopBy) {
     WriteWaiting(tty.outputFd, tty.restore, size, stopBy);
   else
     Send(tty.restore, size, Share::Restore);
-  if (tty.rawMode) tcsetattr(tty.modesFd, TCSANOW, &tty.saved);
+  if (tty.rawMode) SetTerminalModes(tty.modesFd, tty.saved);
   if (tty.sharedFlags >= 0) fcntl(tty.outputFd, F_SETFL, tty.sharedFlags);
   tty.givingBack = 0;
   errno = savedErrno;
@@ -238,7 +238,7 @@ void TakeOver() {
   tty.active = 1;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   if (tty.sharedFlags >= 0) fcntl(tty.outputFd, F_SETFL, tty.sharedFlags | O_NONBLOCK);
-  if (tty.rawMode) tcsetattr(tty.modesFd, TCSANOW, tty.lineEditing != 0 ? &tty.line : &tty.raw);
+  if (tty.rawMode) SetTerminalModes(tty.modesFd, tty.lineEditing != 0 ? tty.line : tty.raw);
   if (tty.drawn) tty.autowrapOffOwed = 1;
 }
 
