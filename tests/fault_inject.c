@@ -24,6 +24,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -186,16 +187,35 @@ typedef int (*SetModesFn)(int, int, const struct termios*);
 
 static long rawModeChanges;
 
-int tcsetattr(int fd, int when, const struct termios* modes) {
-  int result = ((SetModesFn)Real("tcsetattr"))(fd, when, modes);
+/* Holds the program after the DOPKOD_HOLD_RAW_MODES_AT-th change to raw modes. */
+static void HoldAfterRawModes(const struct termios* modes) {
   const char* at = getenv("DOPKOD_HOLD_RAW_MODES_AT");
-  if (at == NULL || (modes->c_lflag & (ECHO | ICANON)) != 0 || ++rawModeChanges != atol(at))
-    return result;
+  if (at == NULL || (modes->c_lflag & (ECHO | ICANON)) != 0 || ++rawModeChanges != atol(at)) return;
   int savedErrno = errno;
   sigset_t current;
   sigprocmask(SIG_BLOCK, NULL, &current);
   sigsuspend(&current);
   errno = savedErrno;
+}
+
+int tcsetattr(int fd, int when, const struct termios* modes) {
+  int result = ((SetModesFn)Real("tcsetattr"))(fd, when, modes);
+  HoldAfterRawModes(modes);
+  return result;
+}
+
+typedef int (*IoctlFn)(int, unsigned long, ...);
+
+/* The program sets a terminal's modes by ioctl where the system's layout of them is known; the
+   flags come first in both layouts. */
+int ioctl(int fd, unsigned long request, ...) {
+  va_list arguments;
+  va_start(arguments, request);
+  void* argument = va_arg(arguments, void*);
+  va_end(arguments);
+  int result = ((IoctlFn)Real("ioctl"))(fd, request, argument);
+  if (request == TCSETS || request == TCSETSW || request == TCSETSF)
+    HoldAfterRawModes((const struct termios*)argument);
   return result;
 }
 
