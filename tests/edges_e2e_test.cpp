@@ -334,6 +334,14 @@ pid_t ChildOf(pid_t parent) {
   return static_cast<pid_t>(std::atoi(children.c_str()));
 }
 
+// Whether process `pid` is the first process of its PID namespace: its number there is 1.
+bool FirstOfItsNamespace(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("NSpid:")) return line.ends_with("\t1");
+  return false;
+}
+
 class FirstProcessTest : public EdgesTest {
  protected:
   // Starts the program as the first process of a PID namespace of its own, as a container
@@ -348,7 +356,7 @@ class FirstProcessTest : public EdgesTest {
     ASSERT_TRUE(run->WaitForText(kFirstPrompt)) << Screen();
     program = ChildOf(run->pid());
     ASSERT_GT(program, 0);
-    ASSERT_EQ(ProcField(program, "status", 0), "Name:");  // the program's own record
+    ASSERT_TRUE(FirstOfItsNamespace(program));
     ASSERT_TRUE(WaitUntil([&] { return WaitingForKeys(); }, 10));
   }
 
