@@ -11,7 +11,6 @@
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { gzipSync } from 'node:zlib';
 import { minify } from 'terser';
 
 // A module's text as an expression that runs it in a scope of its own and yields its exports
@@ -77,40 +76,23 @@ export function libraryStyle(text) {
   return `${licence}\n${text.slice(licence.length).replace(/\/\*[^]*?\*\//g, '')}`;
 }
 
-// The bytes as a JavaScript string literal of one character per byte, each byte plus `shift`
-// (modulo 256); safe inside a script element: the HTML parser changes NUL and CR, and "<"
-// could start "</script".
-export function bytesAsStringLiteral(bytes, shift = 0) {
-  const kEscapes = { 0: '\\x00', 10: '\\n', 13: '\\r', 34: '\\"', 60: '\\x3c', 92: '\\\\' };
-  let text = '"';
-  for (const byte of bytes) {
-    const code = (byte + shift) & 255;
-    text += kEscapes[code] ?? String.fromCharCode(code);
-  }
-  return text + '"';
-}
-
-// The shift that makes the literal smallest once the page is compressed for the wire: the
-// characters from 128 on take two bytes of UTF-8, and a shift can move the module's commonest
-// high bytes below 128.
-function smallestShift(bytes) {
-  let best = { shift: 0, size: Infinity };
-  for (let shift = 0; shift < 256; ++shift) {
-    const size = gzipSync(bytesAsStringLiteral(bytes, shift)).length;
-    if (size < best.size) best = { shift, size };
-  }
-  return best.shift;
-}
-
 // A script that starts compiling the written-in module while the page's script is still being
-// read; `window.embeddedProgram` is the compiling's promise (null without WebAssembly).
-function compileEarly(program) {
-  const shift = smallestShift(program);
+// read; `window.embeddedProgram` is the compiling's promise (null without WebAssembly). The
+// module is written in hexadecimal digits, which the browser turns back into bytes itself,
+// where it can, at once: a loop in script over a text of one character per byte runs
+// interpreted and holds up the page's start by a few milliseconds. Compressed for the wire,
+// the digits take about 5% more than such a text.
+export function compileEarly(program) {
   return `window.embeddedProgram = (() => {
   if (typeof WebAssembly !== 'object') return null;
-  const text = ${bytesAsStringLiteral(program, shift)};
-  const bytes = new Uint8Array(text.length);
-  for (let i = 0; i < text.length; ++i) bytes[i] = (text.charCodeAt(i) - ${shift}) & 255;
+  const digits = "${Buffer.from(program).toString('hex')}";
+  let bytes;
+  if (Uint8Array.fromHex) {
+    bytes = Uint8Array.fromHex(digits);
+  } else {
+    bytes = new Uint8Array(digits.length / 2);
+    for (let i = 0; i < bytes.length; ++i) bytes[i] = parseInt(digits.substr(2 * i, 2), 16);
+  }
   const compiling = WebAssembly.compile(bytes);
   compiling.catch(() => {});  // told by the page's script
   return compiling;
@@ -132,7 +114,9 @@ export async function singlePage(folder) {
   // did not load has no file to tell of here.
   html = html.replace(/\s*<script id="script-failure">[^]*?<\/script>/, '');
   html = html.replace(/<script>\n([^]*?)<\/script>/g, (_, code) => `<script>\n${withoutComments(code, 'js')}</script>`);
-  const { code: script } = await minify(inlineImports(read('page.js'), read), { module: true });
+  // A second pass of the minifier finds what the first one's changes made removable.
+  const { code: script } = await minify(inlineImports(read('page.js'), read),
+                                        { module: true, compress: { passes: 2 } });
   const program = readFileSync(join(folder, 'dopkod.wasm'));
   // The scripts, most of the file's bytes, go after the page's text, so that a slow link shows
   // the heading and the word that the program is loading from the file's first kilobytes.

@@ -1,8 +1,10 @@
 // The single-file page's imports, followed through every module: each module runs once,
-// before the modules that import it, whoever imports it; a loop of imports is refused.
+// before the modules that import it, whoever imports it; a loop of imports is refused. And the
+// program's bytes written into it come back whole, where the browser cannot read hexadecimal
+// itself too.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { inlineImports } from '../../web/inline.mjs';
+import { compileEarly, inlineImports } from '../../web/inline.mjs';
 
 // Runs the inlined script, whose modules note their runs in `ran`; what the script returns.
 function runInlined(script, modules) {
@@ -27,4 +29,18 @@ test('modules that import each other are refused', () => {
     'b.js': "import { a } from './a.js';\nconst b = 2;\nexport { b };\n",
   };
   assert.throws(() => runInlined("import { a } from './a.js';\n", modules), /import each other/);
+});
+
+test('the written-in program compiles from its own bytes, every byte value, with or without the browser\'s reading of hexadecimal', () => {
+  const program = Uint8Array.from({ length: 512 }, (_, i) => (i * 7) & 255);
+  const fromHex = (digits) => Uint8Array.from(digits.match(/../g), (pair) => parseInt(pair, 16));
+  for (const hasFromHex of [false, true]) {
+    let compiled = null;
+    const window = {};
+    const WebAssembly = { compile: (bytes) => { compiled = bytes; return Promise.resolve(); } };
+    const Uint8ArrayHere = class extends Uint8Array {};
+    Uint8ArrayHere.fromHex = hasFromHex ? fromHex : undefined;
+    new Function('window', 'WebAssembly', 'Uint8Array', compileEarly(program))(window, WebAssembly, Uint8ArrayHere);
+    assert.deepEqual(Array.from(compiled), Array.from(program), `fromHex: ${hasFromHex}`);
+  }
 });
