@@ -41,6 +41,9 @@ struct OutputCapabilities {
   // The plain transcript ends each line with CR LF, as the system's own text files do, in
   // place of LF alone.
   bool lineEndsCrLf;
+  // The terminal's own background (SGR 49) is the PC's black: black is asked for as that
+  // background, on which a blank is a cell the terminal has nothing to draw for.
+  bool blackIsOwnBackground;
 };
 
 // What nearly every terminal in use understands: the table used when nothing better is known.
@@ -66,6 +69,7 @@ inline constexpr OutputCapabilities kEcma48Terminal = {
     .autoMargins = true,
     .wrapDeferred = true,
     .lineEndsCrLf = false,
+    .blackIsOwnBackground = false,
 };
 
 }  // namespace console

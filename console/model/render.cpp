@@ -68,7 +68,8 @@ int ForegroundCode(TextAttribute attr) {
   return (fg < 8 ? 30 : 90) + kTerminalColour[fg & 7];
 }
 
-int BackgroundCode(TextAttribute attr) {
+int BackgroundCode(const TerminalView& view, TextAttribute attr) {
+  if (Background(attr) == 0 && view.can->blackIsOwnBackground) return 49;
   return 40 + kTerminalColour[(attr >> 4) & 7];
 }
 
@@ -93,7 +94,7 @@ void PutAttributes(const TerminalView& view, Frame& frame, TextAttribute attr) {
   Put(&frame, "0;");
   PutNumber(&frame, ForegroundCode(attr));
   Put(&frame, ";");
-  PutNumber(&frame, BackgroundCode(attr));
+  PutNumber(&frame, BackgroundCode(view, attr));
   if ((attr & kBlink) != 0 && view.can->blink) Put(&frame, ";5");
   Put(&frame, "m");
 }
@@ -121,7 +122,7 @@ void SetPen(TerminalView& view, Frame& frame, TextAttribute attr) {
   };
   if (blinkDiffers) param((attr & kBlink) != 0 ? 5 : 25);
   if (foregroundDiffers) param(ForegroundCode(attr));
-  if (backgroundDiffers) param(BackgroundCode(attr));
+  if (backgroundDiffers) param(BackgroundCode(view, attr));
   Put(&frame, "m");
 }
 

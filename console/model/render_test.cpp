@@ -458,5 +458,18 @@ TEST_F(RenderTest, WithoutBlinkNoBlinkIsAskedFor) {
   EXPECT_EQ(Show(), "\x1b[0;37;40m\x1b[2J\x1b[Ha\x1b[95mb\x1b[92mc");
 }
 
+TEST_F(RenderTest, ATerminalWhoseOwnBackgroundIsBlackGetsBlackAsThatBackground) {
+  OutputCapabilities can = kEcma48Terminal;
+  can.blackIsOwnBackground = true;
+  AssumeBlankView(view, screen, kStartAttribute, can);
+  ClearModel(screen);
+  Put("a");
+  screen.attr = 0x1E;  // yellow on blue
+  Put("b");
+  screen.attr = 0x0E;  // yellow on black again
+  Put("c");
+  EXPECT_EQ(Show(), "\x1b[0;37;49m\x1b[2J\x1b[Ha\x1b[93;44mb\x1b[49mc");
+}
+
 }  // namespace
 }  // namespace console

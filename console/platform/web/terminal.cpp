@@ -74,11 +74,20 @@ namespace console {
 namespace {
 
 // The page's terminal understands every sequence of the usual table: it keeps the background
-// of an erase, has scroll regions, and shows blinking text through the page. While a screen
-// reader reads it, blanks are written as blanks, not skipped by cursor-forward, since only
-// the characters written are read aloud. The page switches that mode at any time, so the
-// table follows it at each read, before the output that answers a key.
-OutputCapabilities pageTerminal = kEcma48Terminal;
+// of an erase, has scroll regions, and shows blinking text through the page. Its own
+// background is the PC's black (the page's colours make it so), and a blank on it is no
+// element of the page to build and lay out, where a blank on a black asked for by number is
+// one: the first screen's blank rows cost the terminal's first frame about 10 ms. While a
+// screen reader reads it, blanks are written as blanks, not skipped by cursor-forward, since
+// only the characters written are read aloud. The page switches that mode at any time, so
+// the table follows it at each read, before the output that answers a key.
+constexpr OutputCapabilities PageTerminalTable() {
+  OutputCapabilities can = kEcma48Terminal;
+  can.blackIsOwnBackground = true;
+  return can;
+}
+
+OutputCapabilities pageTerminal = PageTerminalTable();
 
 void FollowReaderMode() {
   pageTerminal.cursorForward = PageReadsAloud() == 0;
