@@ -25,6 +25,16 @@ inline std::string ReadWholeFile(const std::string& path) {
   return bytes.str();
 }
 
+// The bytes of this system's own compiled terminal entry `term`, from whichever of its
+// folders holds it; empty when none does.
+inline std::string SystemTerminalEntry(const std::string& term) {
+  for (const char* folder : {"/lib/terminfo", "/usr/share/terminfo", "/etc/terminfo"}) {
+    std::string bytes = ReadWholeFile(std::string(folder) + "/" + term[0] + "/" + term);
+    if (!bytes.empty()) return bytes;
+  }
+  return "";
+}
+
 // The lines of `text`, each without its LF; a last line without one counts too.
 inline std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;

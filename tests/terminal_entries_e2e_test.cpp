@@ -106,12 +106,9 @@ TEST_F(TerminalEntriesTest, AnEntryThatDoesNotSpeakCsiGetsPlainTextAndNoEscapeBy
 
 // The system's compiled entry of `term`, as its bytes.
 std::string SystemEntry(const std::string& term) {
-  for (const char* folder : {"/lib/terminfo", "/usr/share/terminfo"}) {
-    std::string bytes = ReadWholeFile(std::string(folder) + "/" + term[0] + "/" + term);
-    if (!bytes.empty()) return bytes;
-  }
-  ADD_FAILURE() << "the system has no entry " << term;
-  return "";
+  std::string bytes = SystemTerminalEntry(term);
+  if (bytes.empty()) ADD_FAILURE() << "the system has no entry " << term;
+  return bytes;
 }
 
 TEST_F(TerminalEntriesTest, ADamagedEntryNeverStopsTheStartAndOneNotWholeCountsAsNone) {

@@ -22,6 +22,7 @@ namespace {
 
 using testing_support::ReadWholeFile;
 using testing_support::ScratchFolder;
+using testing_support::SystemTerminalEntry;
 
 // Sets environment variables for the life of a test's case and puts them back as they were.
 class Environment {
@@ -121,13 +122,10 @@ TEST(TerminalDatabase, ANameThatIsNoEntryLeavesTheCallerItsDefault) {
 }
 
 // The system's own entries, taken as fixtures that tell the folders apart.
-std::string SystemEntry(const char* term) {
-  for (const char* folder : {"/usr/share/terminfo", "/lib/terminfo", "/etc/terminfo"}) {
-    std::string bytes = ReadWholeFile(std::string(folder) + "/" + term[0] + "/" + term);
-    if (!bytes.empty()) return bytes;
-  }
-  ADD_FAILURE() << "the system has no entry " << term;
-  return "";
+std::string SystemEntry(const std::string& term) {
+  std::string bytes = SystemTerminalEntry(term);
+  if (bytes.empty()) ADD_FAILURE() << "the system has no entry " << term;
+  return bytes;
 }
 
 TEST(TerminalDatabase, TheFoldersAreSearchedInTheirOrder) {
