@@ -373,12 +373,8 @@ void ReportTracedWrites(const char* program) {
       writes - beforeLastKey);
 }
 
-}  // namespace
-
-// With an argument, the file handed out (a static program) is measured too: its start-up on
-// four terminals, and its writes through a tracer; with two more, the arm64 file and its
-// trivial program, their start-ups under the emulator.
-int main(int argc, char** argv) {
+// Bytes, writes, instructions, the echo of each key and heap allocations of a pass.
+void ReportPasses() {
   for (bool save : {false, true}) {
     size_t least = 0;
     Counted c = PassWithCounts(save, least);
@@ -403,6 +399,22 @@ int main(int argc, char** argv) {
   } else {
     std::printf("heap allocations: not counted, valgrind is not installed\n");
   }
+}
+
+}  // namespace
+
+// With an argument, the file handed out (a static program) is measured too: its start-up on
+// four terminals, and its writes through a tracer; with two more, the arm64 file and its
+// trivial program, their start-ups under the emulator. With `--start-up` first, start-ups
+// alone.
+int main(int argc, char** argv) {
+  const bool startUpOnly = argc > 1 && std::string(argv[1]) == "--start-up";
+  if (startUpOnly) {
+    --argc;
+    ++argv;
+  } else {
+    ReportPasses();
+  }
   ReportStartUps(
       "start-up to the first prompt of the development build (linked to the shared C library) "
       "against a static trivial program:",
@@ -412,7 +424,7 @@ int main(int argc, char** argv) {
                        std::string(argv[1]) + ", against a static trivial program (target 1.1):",
                    {}, argv[1], TRIVIAL_PROGRAM, {"xterm", "xterm-256color", "linux", "dumb"},
                    kStartUpPairs);
-    ReportTracedWrites(argv[1]);
+    if (!startUpOnly) ReportTracedWrites(argv[1]);
   }
   if (argc > 3) ReportEmulatedStartUp(argv[2], argv[3]);
 }
