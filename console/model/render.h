@@ -25,9 +25,9 @@ namespace console {
 
 // What the terminal is known to show.
 struct TerminalView {
-  const OutputCapabilities* can;  // the sequences the terminal understands
-  int introducerLength;           // of can->introducer, counted once
-  Cell shown[kMaxRows][kMaxColumns];
+  const OutputCapabilities* can;       // the sequences the terminal understands
+  int introducerLength;                // of can->introducer, counted once
+  Cell shown[kMaxRows * kMaxColumns];  // row after row, each `columns` cells long
   bool unpainted[kMaxRows];  // a row erased without its background: every cell to be written
   int columns;               // the terminal's size
   int rows;

@@ -37,7 +37,9 @@ struct ScreenModel {
   int column;  // cursor, counted from 1
   int row;
   TextAttribute attr;
-  Cell cells[kMaxRows][kMaxColumns];
+  // Row after row, each `columns` cells long: a screen of the usual size lies in one or two
+  // pages, which is all that start-up touches.
+  Cell cells[kMaxRows * kMaxColumns];
   // What happened since the renderer last looked: the renderer clears these.
   bool cleared;
   TextAttribute clearedAttr;
@@ -84,8 +86,20 @@ constexpr TextAttribute ColourAttribute(TextAttribute old, uint8_t colour) {
   return result;
 }
 
+inline Cell* RowCells(ScreenModel& screen, int row) {
+  return screen.cells + (row - 1) * screen.columns;
+}
+
+inline const Cell* RowCells(const ScreenModel& screen, int row) {
+  return screen.cells + (row - 1) * screen.columns;
+}
+
+inline Cell& CellAt(ScreenModel& screen, int column, int row) {
+  return RowCells(screen, row)[column - 1];
+}
+
 inline const Cell& CellAt(const ScreenModel& screen, int column, int row) {
-  return screen.cells[row - 1][column - 1];
+  return RowCells(screen, row)[column - 1];
 }
 
 }  // namespace console
