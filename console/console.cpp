@@ -23,7 +23,6 @@ constexpr uint8_t kCtrlZ = 26;
 struct ConsoleState {
   Device* device;
   bool open;
-  ScreenModel screen;
   Charset charset;
   KeyDecoderState decoder;
   uint8_t pending[256];  // bytes read and not yet decoded
@@ -31,10 +30,13 @@ struct ConsoleState {
   bool inputEnded;
   bool scanHeld;  // the second code of a key without a character, for the next ReadKey
   uint8_t heldScan;
-  bool editing;  // the line editor is at work on the cursor's line until Enter ends it
+  bool editing;        // the line editor is at work on the cursor's line until Enter ends it
+  ScreenModel screen;  // last: its cells past the screen's size are never touched
 };
 
-ConsoleState consoleState;
+// Zero bytes at start (constinit): no code runs for it before main, and no page is touched
+// until the console starts.
+constinit ConsoleState consoleState{};
 
 // A key as the console takes it: `ended` when the input has run out.
 struct TakenKey {

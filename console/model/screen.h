@@ -37,9 +37,6 @@ struct ScreenModel {
   int column;  // cursor, counted from 1
   int row;
   TextAttribute attr;
-  // Row after row, each `columns` cells long: a screen of the usual size lies in one or two
-  // pages, which is all that start-up touches.
-  Cell cells[kMaxRows * kMaxColumns];
   // What happened since the renderer last looked: the renderer clears these.
   bool cleared;
   TextAttribute clearedAttr;
@@ -48,6 +45,9 @@ struct ScreenModel {
   // The rows written since then (since the clear, when there was one); a scroll moves the marks
   // up with the rows, and marks the row that comes in.
   bool rowChanged[kMaxRows];
+  // Row after row, each `columns` cells long, after the fields above: a screen of the usual
+  // size and its state lie in one or two pages, which is all that start-up touches.
+  Cell cells[kMaxRows * kMaxColumns];
 };
 
 // Sets the size (clamped to the model's capacity), blanks every cell in `attr`, cursor home;
