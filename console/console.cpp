@@ -23,7 +23,7 @@ constexpr uint8_t kCtrlZ = 26;
 struct ConsoleState {
   Device* device;
   bool open;
-  Charset charset;
+  const Charset* charset;  // the terminal's, which outlives the console
   KeyDecoderState decoder;
   uint8_t pending[256];  // bytes read and not yet decoded
   int pendingCount;
@@ -99,11 +99,11 @@ TakenKey NextKey() {
       ReadMore(-1);
       continue;
     }
-    DecodeResult r = DecodeKey(consoleState.decoder, consoleState.charset, consoleState.pending,
+    DecodeResult r = DecodeKey(consoleState.decoder, *consoleState.charset, consoleState.pending,
                                consoleState.pendingCount, consoleState.inputEnded);
     // An incomplete sequence: wait a moment for its rest, else take it as it stands.
     if (r.status == DecodeStatus::NeedMore && !ReadMore(kEscapePauseMs) && !consoleState.inputEnded)
-      r = DecodeKey(consoleState.decoder, consoleState.charset, consoleState.pending,
+      r = DecodeKey(consoleState.decoder, *consoleState.charset, consoleState.pending,
                     consoleState.pendingCount, true);
     if (r.status == DecodeStatus::NeedMore) continue;
     Consume(r.consumed);
@@ -162,7 +162,7 @@ void CloseConsole() {
 
 void StartConsole(const TerminalFacts& facts, const Charset& charset) {
   consoleState.device = facts.device;
-  consoleState.charset = charset;
+  consoleState.charset = &charset;
   consoleState.decoder = {};
   consoleState.pendingCount = 0;
   consoleState.inputEnded = false;
@@ -170,7 +170,7 @@ void StartConsole(const TerminalFacts& facts, const Charset& charset) {
   consoleState.editing = false;
   ResetScreen(consoleState.screen, facts.columns, facts.rows, facts.startAttribute);
   consoleState.screen.cleared = false;
-  StartOutput(facts, consoleState.screen, consoleState.charset);
+  StartOutput(facts, consoleState.screen, charset);
   ConsoleInput = TextFile{};
   ConsoleInput.state = FileState::OpenForInput;
   ConsoleOutput = TextFile{};
