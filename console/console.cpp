@@ -23,18 +23,20 @@ constexpr uint8_t kCtrlZ = 26;
 struct ConsoleState {
   Device* device;
   bool open;
-  ScreenModel screen;
-  Charset charset;
+  const Charset* charset;  // the terminal's, which outlives the console
   KeyDecoderState decoder;
   uint8_t pending[256];  // bytes read and not yet decoded
   int pendingCount;
   bool inputEnded;
   bool scanHeld;  // the second code of a key without a character, for the next ReadKey
   uint8_t heldScan;
-  bool editing;  // the line editor is at work on the cursor's line until Enter ends it
+  bool editing;        // the line editor is at work on the cursor's line until Enter ends it
+  ScreenModel screen;  // last: its cells past the screen's size are never touched
 };
 
-ConsoleState consoleState;
+// Zero bytes at start (constinit): no code runs for it before main, and no page is touched
+// until the console starts.
+constinit ConsoleState consoleState{};
 
 // A key as the console takes it: `ended` when the input has run out.
 struct TakenKey {
@@ -97,11 +99,11 @@ TakenKey NextKey() {
       ReadMore(-1);
       continue;
     }
-    DecodeResult r = DecodeKey(consoleState.decoder, consoleState.charset, consoleState.pending,
+    DecodeResult r = DecodeKey(consoleState.decoder, *consoleState.charset, consoleState.pending,
                                consoleState.pendingCount, consoleState.inputEnded);
     // An incomplete sequence: wait a moment for its rest, else take it as it stands.
     if (r.status == DecodeStatus::NeedMore && !ReadMore(kEscapePauseMs) && !consoleState.inputEnded)
-      r = DecodeKey(consoleState.decoder, consoleState.charset, consoleState.pending,
+      r = DecodeKey(consoleState.decoder, *consoleState.charset, consoleState.pending,
                     consoleState.pendingCount, true);
     if (r.status == DecodeStatus::NeedMore) continue;
     Consume(r.consumed);
@@ -160,7 +162,7 @@ void CloseConsole() {
 
 void StartConsole(const TerminalFacts& facts, const Charset& charset) {
   consoleState.device = facts.device;
-  consoleState.charset = charset;
+  consoleState.charset = &charset;
   consoleState.decoder = {};
   consoleState.pendingCount = 0;
   consoleState.inputEnded = false;
@@ -168,7 +170,7 @@ void StartConsole(const TerminalFacts& facts, const Charset& charset) {
   consoleState.editing = false;
   ResetScreen(consoleState.screen, facts.columns, facts.rows, facts.startAttribute);
   consoleState.screen.cleared = false;
-  StartOutput(facts, consoleState.screen, consoleState.charset);
+  StartOutput(facts, consoleState.screen, charset);
   ConsoleInput = TextFile{};
   ConsoleInput.state = FileState::OpenForInput;
   ConsoleOutput = TextFile{};

@@ -17,8 +17,9 @@ namespace console {
 extern TextFile ConsoleInput;
 extern TextFile ConsoleOutput;
 
-// Starts the console on the terminal the platform found, shown in `charset`, with a screen of
-// the terminal's size blank in light grey on black; binds and opens the console streams.
+// Starts the console on the terminal the platform found, shown in `charset` (which must outlive
+// the console: it is kept by reference), with a screen of the terminal's size blank in light
+// grey on black; binds and opens the console streams.
 void StartConsole(const TerminalFacts& facts, const Charset& charset);
 
 // Selects `colour` for everything written from now on; the background stays.

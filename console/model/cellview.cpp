@@ -11,7 +11,7 @@ RowSpan TakeChangedRows(CellView& view, const ScreenModel& screen, bool blinkLit
   for (int r = 0; r < screen.rows; ++r) {
     bool changed = all;
     for (int c = 0; c < screen.columns; ++c) {
-      Cell cell = screen.cells[r][c];
+      Cell cell = CellAt(screen, c + 1, r + 1);
       cell.attr = ShownAttribute(cell.attr, blinkLit);
       Cell& shown = view.shown[r][c];
       if (shown.ch != cell.ch || shown.attr != cell.attr) changed = true;
@@ -31,7 +31,7 @@ void ForgetCells(CellView& view) {
 bool HoldsBlinkingCells(const ScreenModel& screen) {
   for (int r = 0; r < screen.rows; ++r)
     for (int c = 0; c < screen.columns; ++c)
-      if ((screen.cells[r][c].attr & kBlink) != 0) return true;
+      if ((CellAt(screen, c + 1, r + 1).attr & kBlink) != 0) return true;
   return false;
 }
 

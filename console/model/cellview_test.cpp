@@ -33,7 +33,7 @@ class CellViewTest : public ::testing::Test {
     ForgetCells(view);
   }
   void Put(int column, int row, uint8_t ch, TextAttribute attr) {
-    screen.cells[row - 1][column - 1] = Cell{ch, attr};
+    CellAt(screen, column, row) = Cell{ch, attr};
   }
   static ScreenModel screen;
   static CellView view;

@@ -14,7 +14,7 @@ constexpr char32_t kControlGlyphs[32] = {
     0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
     0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
 
-int EncodeUtf8(char32_t c, uint8_t* out) {
+constexpr int EncodeUtf8(char32_t c, uint8_t* out) {
   if (c < 0x80) {
     out[0] = static_cast<uint8_t>(c);
     return 1;
@@ -29,6 +29,24 @@ int EncodeUtf8(char32_t c, uint8_t* out) {
   out[2] = static_cast<uint8_t>(0x80 | (c & 0x3F));
   return 3;
 }
+
+constexpr char32_t ScreenCodePoint(uint8_t b) {
+  if (b < 0x20) return kControlGlyphs[b];
+  if (b == 0x7F) return 0x2302;  // the PC's house glyph
+  return Cp866ToUnicode(b);
+}
+
+// The UTF-8 set, made as the program is compiled: a terminal in UTF-8 takes it with a copy
+// at start-up in place of 256 encodings.
+constexpr Charset MakeUtf8Charset() {
+  Charset charset{};
+  for (int b = 0; b < 256; ++b)
+    charset.length[b] = static_cast<uint8_t>(
+        EncodeUtf8(ScreenCodePoint(static_cast<uint8_t>(b)), charset.bytes[b]));
+  return charset;
+}
+
+constexpr Charset kUtf8Charset = MakeUtf8Charset();
 
 // Whether `c` is a letter or a digit of ASCII: what a codeset name's match counts.
 bool CountsInName(char c) {
@@ -67,9 +85,7 @@ bool SameCodesetName(const char* name, size_t length, const char* known) {
 }  // namespace
 
 char32_t DisplayCodePoint(uint8_t b) {
-  if (b < 0x20) return kControlGlyphs[b];
-  if (b == 0x7F) return 0x2302;  // the PC's house glyph
-  return Cp866ToUnicode(b);
+  return ScreenCodePoint(b);
 }
 
 size_t ContinuingBytes(const char* bytes, size_t count, bool utf8) {
@@ -91,9 +107,7 @@ const EightBitSet* FindEightBitSet(const char* name, size_t length) {
 }
 
 void BuildUtf8Charset(Charset& charset) {
-  for (int b = 0; b < 256; ++b)
-    charset.length[b] = static_cast<uint8_t>(
-        EncodeUtf8(DisplayCodePoint(static_cast<uint8_t>(b)), charset.bytes[b]));
+  charset = kUtf8Charset;
 }
 
 void BuildEightBitCharset(Charset& charset, const EightBitSet& set) {

@@ -12,9 +12,10 @@ namespace console {
 // Room for repainting every cell with a cursor move, a colour and the longest character each.
 inline constexpr int kFrameCapacity = kMaxRows * kMaxColumns * 32 + 4096;
 
+// The count first: a small frame and its count lie in one page.
 struct Frame {
-  uint8_t bytes[kFrameCapacity];
   int size;
+  uint8_t bytes[kFrameCapacity];
 };
 
 // Appends code page 866 byte `b` in the terminal's encoding, or "?" where it has no such

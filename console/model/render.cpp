@@ -82,6 +82,11 @@ int WindowColumns(const ScreenModel& screen, const TerminalView& view) {
   return std::min(screen.columns, view.columns);
 }
 
+// What the terminal's row `row` shows, from its first column.
+Cell* ShownRow(TerminalView& view, int row) {
+  return view.shown + (row - 1) * view.columns;
+}
+
 // The screen's cell that the terminal's cell `column`, `row` shows.
 const Cell& ShownCell(const ScreenModel& screen, const TerminalView& view, int column, int row) {
   return CellAt(screen, view.left + column - 1, view.top + row - 1);
@@ -143,7 +148,7 @@ void SetPenFor(TerminalView& view, Frame& frame, const Cell& cell) {
 void WriteCellCharacter(TerminalView& view, const Charset& charset, Frame& frame,
                         const Cell& cell) {
   PutEncoded(frame, charset, cell.ch);
-  view.shown[view.row - 1][view.column - 1] = cell;
+  ShownRow(view, view.row)[view.column - 1] = cell;
   if (view.column < view.columns) {
     ++view.column;
   } else if (view.can->autowrapOff[0] == '\0') {
@@ -180,7 +185,7 @@ struct Mover {
       }
       int before = out->size;
       PutEncoded(*out, charset, cell.ch);
-      view.shown[row - 1][c - 1] = cell;
+      ShownRow(view, row)[c - 1] = cell;
       n += out->size - before;
     }
     return n;
@@ -270,12 +275,10 @@ void MoveCursor(const ScreenModel& screen, TerminalView& view, const Charset& ch
   Mover{screen, view, charset}.MoveTo(frame, column, row);
 }
 
-// One row blanked cell by cell, the others copied from it: a clear is most of a first frame.
+// Rows `fromRow` to `toRow` blank in `attr`, in one fill: the rows lie one after another.
 void BlankView(TerminalView& view, int fromRow, int toRow, TextAttribute attr) {
   if (fromRow > toRow) return;
-  std::fill_n(view.shown[fromRow - 1], view.columns, Cell{' ', attr});
-  for (int r = fromRow + 1; r <= toRow; ++r)
-    std::copy_n(view.shown[fromRow - 1], view.columns, view.shown[r - 1]);
+  std::fill_n(ShownRow(view, fromRow), (toRow - fromRow + 1) * view.columns, Cell{' ', attr});
 }
 
 // Whether an erase leaves the current background in the cells it erases.
@@ -333,7 +336,7 @@ int FollowScroll(const ScreenModel& screen, TerminalView& view, const Charset& c
   if (count < 0 || count >= rows) return 1;
   if (!ScrollTerminal(screen, view, charset, frame, rows, count)) return 1;
   for (int r = count + 1; r <= rows; ++r) {
-    std::copy_n(view.shown[r - 1], view.columns, view.shown[r - 1 - count]);
+    std::copy_n(ShownRow(view, r), view.columns, ShownRow(view, r - count));
     view.unpainted[r - 1 - count] = view.unpainted[r - 1];
   }
   BlankView(view, rows - count + 1, rows, static_cast<TextAttribute>(view.pen));
@@ -391,7 +394,7 @@ void RenderLastCell(const ScreenModel& screen, TerminalView& view, const Charset
     WriteCellCharacter(view, charset, frame, before);
     Put(&frame, can.insertOff);
   }
-  view.shown[row - 1][column - 1] = last;
+  ShownRow(view, row)[column - 1] = last;
 }
 
 void RenderCell(const ScreenModel& screen, TerminalView& view, const Charset& charset, Frame& frame,
@@ -411,7 +414,7 @@ void RenderCell(const ScreenModel& screen, TerminalView& view, const Charset& ch
 void RenderRow(const ScreenModel& screen, TerminalView& view, const Charset& charset, Frame& frame,
                int row) {
   const Cell* cells = &ShownCell(screen, view, 1, row);
-  const Cell* shown = view.shown[row - 1];
+  const Cell* shown = ShownRow(view, row);
   bool every = view.unpainted[row - 1];
   int columns = WindowColumns(screen, view);
   for (int c = 1; c <= columns; ++c)

@@ -27,9 +27,8 @@ namespace console {
 struct TerminalView {
   const OutputCapabilities* can;  // the sequences the terminal understands
   int introducerLength;           // of can->introducer, counted once
-  Cell shown[kMaxRows][kMaxColumns];
-  bool unpainted[kMaxRows];  // a row erased without its background: every cell to be written
-  int columns;               // the terminal's size
+  bool unpainted[kMaxRows];       // a row erased without its background: every cell to be written
+  int columns;                    // the terminal's size
   int rows;
   int top;  // the screen's row and column shown in the terminal's top-left cell
   int left;
@@ -37,6 +36,9 @@ struct TerminalView {
   int row;
   int pen;       // the attribute of the terminal's SGR state; -1: not known
   bool repaint;  // what the terminal shows is not known: clear it and draw every cell
+  // Row after row, each `columns` cells long, after the fields above, so that a terminal of
+  // the usual size and the view's state lie in a page or two.
+  Cell shown[kMaxRows * kMaxColumns];
 };
 
 // Takes the view as a terminal of the screen's size, with capabilities `can`, showing a blank

@@ -6,13 +6,12 @@ namespace console {
 namespace {
 
 void BlankRow(ScreenModel& screen, int row) {
-  for (int c = 0; c < screen.columns; ++c) screen.cells[row - 1][c] = Cell{' ', screen.attr};
+  std::fill_n(RowCells(screen, row), screen.columns, Cell{' ', screen.attr});
 }
 
 // Moves every row up by one; the new bottom row is blank in the current attribute.
 void ScrollUp(ScreenModel& screen) {
-  for (int r = 1; r < screen.rows; ++r)
-    std::copy_n(screen.cells[r], screen.columns, screen.cells[r - 1]);
+  std::copy_n(RowCells(screen, 2), (screen.rows - 1) * screen.columns, RowCells(screen, 1));
   BlankRow(screen, screen.rows);
   std::copy_n(screen.rowChanged + 1, screen.rows - 1, screen.rowChanged);
   screen.rowChanged[screen.rows - 1] = true;
@@ -56,7 +55,7 @@ void PutByte(ScreenModel& screen, uint8_t byte) {
     default:
       break;
   }
-  screen.cells[screen.row - 1][screen.column - 1] = Cell{byte, screen.attr};
+  CellAt(screen, screen.column, screen.row) = Cell{byte, screen.attr};
   screen.rowChanged[screen.row - 1] = true;
   // The PC screen wraps at once, so the cursor never rests past the last column.
   if (++screen.column > screen.columns) {

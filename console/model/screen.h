@@ -37,7 +37,6 @@ struct ScreenModel {
   int column;  // cursor, counted from 1
   int row;
   TextAttribute attr;
-  Cell cells[kMaxRows][kMaxColumns];
   // What happened since the renderer last looked: the renderer clears these.
   bool cleared;
   TextAttribute clearedAttr;
@@ -46,6 +45,9 @@ struct ScreenModel {
   // The rows written since then (since the clear, when there was one); a scroll moves the marks
   // up with the rows, and marks the row that comes in.
   bool rowChanged[kMaxRows];
+  // Row after row, each `columns` cells long, after the fields above: a screen of the usual
+  // size and its state lie in one or two pages, which is all that start-up touches.
+  Cell cells[kMaxRows * kMaxColumns];
 };
 
 // Sets the size (clamped to the model's capacity), blanks every cell in `attr`, cursor home;
@@ -84,8 +86,20 @@ constexpr TextAttribute ColourAttribute(TextAttribute old, uint8_t colour) {
   return result;
 }
 
+inline Cell* RowCells(ScreenModel& screen, int row) {
+  return screen.cells + (row - 1) * screen.columns;
+}
+
+inline const Cell* RowCells(const ScreenModel& screen, int row) {
+  return screen.cells + (row - 1) * screen.columns;
+}
+
+inline Cell& CellAt(ScreenModel& screen, int column, int row) {
+  return RowCells(screen, row)[column - 1];
+}
+
 inline const Cell& CellAt(const ScreenModel& screen, int column, int row) {
-  return screen.cells[row - 1][column - 1];
+  return RowCells(screen, row)[column - 1];
 }
 
 }  // namespace console

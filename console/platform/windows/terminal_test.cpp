@@ -143,7 +143,7 @@ TEST_F(ConsoleDeviceTest, OnlyTheChangedRowsGoOutInOneCall) {
   EXPECT_EQ(fake.writes[0].Bottom, 24);
   Put("\r\n\r\nab");
   // The bottom-right cell is written like any other.
-  screen.cells[24][79] = Cell{'z', kLightGreen};
+  CellAt(screen, 80, 25) = Cell{'z', kLightGreen};
   Show();
   ASSERT_EQ(fake.writes.size(), 2u);
   EXPECT_EQ(fake.writes[1].Top, 2);
