@@ -107,7 +107,9 @@ const EightBitSet* FindEightBitSet(const char* name, size_t length) {
 }
 
 void BuildUtf8Charset(Charset& charset) {
-  charset = kUtf8Charset;
+  // A call, not a copy spelt out instruction by instruction: an emulator translates each
+  // instruction that start-up runs.
+  std::memcpy(&charset, &kUtf8Charset, sizeof charset);
 }
 
 void BuildEightBitCharset(Charset& charset, const EightBitSet& set) {

@@ -92,43 +92,34 @@ const Cell& ShownCell(const ScreenModel& screen, const TerminalView& view, int c
   return CellAt(screen, view.left + column - 1, view.top + row - 1);
 }
 
-// The whole SGR sequence for `attr`: PC colours onto the 16 standard terminal colours, blink
-// as 5.
-void PutAttributes(const TerminalView& view, Frame& frame, TextAttribute attr) {
+// An SGR sequence of `count` parameters.
+void PutRendition(const TerminalView& view, Frame& frame, const int* params, int count) {
   PutIntroducer(view, &frame);
-  Put(&frame, "0;");
-  PutNumber(&frame, ForegroundCode(attr));
-  Put(&frame, ";");
-  PutNumber(&frame, BackgroundCode(view, attr));
-  if ((attr & kBlink) != 0 && view.can->blink) Put(&frame, ";5");
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) Put(&frame, ";");
+    PutNumber(&frame, params[i]);
+  }
   Put(&frame, "m");
 }
 
-// Changes the terminal's pen to `attr`, naming only what differs from the pen it has.
+// Changes the terminal's pen to `attr`, naming only what differs from the pen it has; the
+// whole of it (PC colours onto the 16 standard terminal colours, blink as 5) after a reset
+// where the pen is not known.
 void SetPen(TerminalView& view, Frame& frame, TextAttribute attr) {
   if (view.pen == attr) return;
-  if (view.pen < 0) {
-    PutAttributes(view, frame, attr);
-    view.pen = attr;
-    return;
-  }
+  bool known = view.pen >= 0;
   auto pen = static_cast<TextAttribute>(view.pen);
-  bool blinkDiffers = view.can->blink && (pen & kBlink) != (attr & kBlink);
-  bool foregroundDiffers = (pen & 15) != (attr & 15);
-  bool backgroundDiffers = Background(pen) != Background(attr);
+  bool blinks = view.can->blink && (attr & kBlink) != 0;
+  int params[4];
+  int count = 0;
+  if (!known) params[count++] = 0;
+  if (known && view.can->blink && (pen & kBlink) != (attr & kBlink))
+    params[count++] = blinks ? 5 : 25;
+  if (!known || (pen & 15) != (attr & 15)) params[count++] = ForegroundCode(attr);
+  if (!known || Background(pen) != Background(attr)) params[count++] = BackgroundCode(view, attr);
+  if (!known && blinks) params[count++] = 5;
   view.pen = attr;
-  if (!blinkDiffers && !foregroundDiffers && !backgroundDiffers) return;
-  PutIntroducer(view, &frame);
-  bool first = true;
-  auto param = [&](int n) {
-    if (!first) Put(&frame, ";");
-    PutNumber(&frame, n);
-    first = false;
-  };
-  if (blinkDiffers) param((attr & kBlink) != 0 ? 5 : 25);
-  if (foregroundDiffers) param(ForegroundCode(attr));
-  if (backgroundDiffers) param(BackgroundCode(view, attr));
-  Put(&frame, "m");
+  if (count > 0) PutRendition(view, frame, params, count);
 }
 
 // Whether the pen writes `cell` as the screen has it, without a change of colour.
@@ -247,6 +238,10 @@ struct Mover {
   void MoveTo(Frame& frame, int column, int row) {
     if (view.row == 0) {
       Address(&frame, column, row);
+    } else if (column == 1 && row == view.row + 1) {
+      // The start of the next row, the commonest move: CR where needed and LF, which no other
+      // way beats, so it is not priced.
+      DownToLineStart(&frame, view.column, view.row, row);
     } else if (view.row != row || view.column != column) {
       int address = Address(nullptr, column, row);
       int upDown = UpDown(nullptr, view.row, row);
