@@ -78,6 +78,7 @@ void ReadKeysAhead() {
 }
 
 bool InterruptedWithin(int timeoutMs) {
+  OpenWakeUp();
   if (Interrupted()) return true;
   pollfd fds[2] = {{WakeUpDescriptor(), POLLIN, 0}, {KeysToWatch(), POLLIN, 0}};
   int ready = poll(fds, 2, timeoutMs);

@@ -132,6 +132,8 @@ struct PosixDevice final : Device {
   int ReadInput(uint8_t* buffer, int capacity, int timeoutMs) override {
     if (keyInput.inputEnded) return kEndOfInput;
     TakeBreakFromKeysReadAhead();
+    // A look that does not wait needs no wake-up.
+    if (timeoutMs != 0) OpenWakeUp();
     // A signal whose wake-up an earlier wait took is still the console's to look at.
     if (tty.breakPending != 0 || tty.resizePending != 0) return kInterrupted;
     // Keys that a wait for room read ahead come first.
@@ -240,7 +242,6 @@ TerminalFacts OpenTerminal() {
   tty.utf8 = std::strcmp(codeset, "UTF-8") == 0;
   tty.outputFd = STDOUT_FILENO;
   tty.can = &kEcma48Terminal;
-  OpenWakeUp();
   int columns = kDefaultColumns;
   int rows = kDefaultRows;
   if (isatty(STDIN_FILENO)) {

@@ -35,6 +35,7 @@ bool RoomBy(int fd, long long deadlineMs) {
 // key too, where it comes as a key. The keys typed meanwhile are read ahead, so that the
 // terminal's input never fills.
 void RoomOrInterruption(int fd) {
+  OpenWakeUp();
   while (!Interrupted()) {
     pollfd fds[3] = {{fd, POLLOUT, 0}, {WakeUpDescriptor(), POLLIN, 0}, {KeysToWatch(), POLLIN, 0}};
     int ready = poll(fds, 3, -1);

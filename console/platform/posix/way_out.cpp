@@ -128,17 +128,32 @@ size_t Append(char* bytes, size_t size, const char* text) {
 
 }  // namespace
 
+// The end a handler writes to is published last: a handler that finds it has the other too.
+// Where either end cannot be kept off the standard streams, there is none.
 void OpenWakeUp() {
+  if (tty.wakeRead != 0) return;
   int fds[2];
-  if (!OpenNonBlockingPipe(fds)) return;
-  tty.wakeRead = AboveStandardStreams(fds[0]);
-  tty.wakeWrite = AboveStandardStreams(fds[1]);
+  if (!OpenNonBlockingPipe(fds)) {
+    tty.wakeRead = -1;
+    return;
+  }
+  int readEnd = AboveStandardStreams(fds[0]);
+  int writeEnd = AboveStandardStreams(fds[1]);
+  if (readEnd < 0 || writeEnd < 0) {
+    if (readEnd >= 0) close(readEnd);
+    if (writeEnd >= 0) close(writeEnd);
+    tty.wakeRead = -1;
+    return;
+  }
+  tty.wakeRead = readEnd;
+  Publish(tty.wakeWrite, writeEnd);
 }
 
 void WakeUp() {
   int savedErrno = errno;
   char b = 1;
-  if (tty.wakeWrite > STDERR_FILENO) (void)!write(tty.wakeWrite, &b, 1);
+  int fd = tty.wakeWrite;
+  if (fd > STDERR_FILENO) (void)!write(fd, &b, 1);
   errno = savedErrno;
 }
 

@@ -62,8 +62,8 @@ struct PosixTerminal {
   volatile sig_atomic_t interrupted = 0;
   std::atomic<long long> wayOutDeadline{0};
   // The self-pipe that a signal writes to, so that a wait sees it even when the signal came
-  // just before the wait began; 0 (never one of its ends, which are kept off the standard
-  // streams) where there is none.
+  // just before the wait began: 0 until the first wait makes it (never one of its ends, which
+  // are kept off the standard streams), -1 where none could be made.
   volatile int wakeRead = 0;
   volatile int wakeWrite = 0;
   // The held screen bytes not yet written are heldBytes[kOwedRoom + heldBegin, kOwedRoom +
@@ -98,14 +98,19 @@ void Publish(volatile Flag& flag, std::type_identity_t<Flag> value) {
 
 // --- Waking the waits
 
-// Opens the pipe through which a signal wakes whatever wait is under way. Once, at start.
+// Makes the pipe through which a signal wakes whatever wait is under way, where none was made
+// yet. A wait that has no end of its own calls it before it looks at the flags the signals set:
+// a signal that came before the pipe is seen by that look, and one that comes later wakes the
+// wait. Made at the first such wait, it costs nothing where the program never waits, and the
+// first screen comes before it. Not async-signal-safe: the device's own waits call it, never a
+// handler.
 void OpenWakeUp();
 
 // Wakes the wait under way, or the next one if none is.
 void WakeUp();
 
 // The descriptor that a wait watches beside its own, readable once a signal has come; -1
-// when none could be opened.
+// before the first wait, or when none could be made.
 int WakeUpDescriptor();
 
 // Empties the wake-up pipe. A wait that takes its wake-ups looks at the flags the signals set
