@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string_view>
 
 #include "console/platform/posix/encoding.h"
 
@@ -25,15 +26,18 @@ const char* LocaleName() {
   return nullptr;
 }
 
-bool IsCLocale(const char* name) {
-  return strcmp(name, "C") == 0 || strcmp(name, "POSIX") == 0;
+bool IsCLocale(std::string_view name) {
+  return name == "C" || name == "POSIX";
 }
 
 // The codeset that the locale's name spells after its dot, before any "@modifier"; nullptr,
-// with `length` 0, when it spells none.
+// with `length` 0, when it spells none. Looked for byte by byte: the name is short.
 const char* NamedCodeset(const char* name, size_t& length) {
-  const char* dot = strchr(name, '.');
-  length = dot == nullptr ? 0 : strcspn(dot + 1, "@");
+  const char* dot = name;
+  while (*dot != '\0' && *dot != '.') ++dot;
+  length = 0;
+  if (*dot == '\0') return nullptr;
+  while (dot[1 + length] != '\0' && dot[1 + length] != '@') ++length;
   return length == 0 ? nullptr : dot + 1;
 }
 
@@ -52,7 +56,7 @@ const char* LocaleCodeset() {
   const char* codeset = nl_langinfo(CODESET);
   // A locale whose files are missing leaves the C library in its C locale, plain ASCII; the
   // name still says what the terminal shows.
-  bool installed = loaded != nullptr && !IsCLocale(loaded) && strcmp(codeset, kAscii) != 0;
+  bool installed = loaded != nullptr && !IsCLocale(loaded) && std::string_view(codeset) != kAscii;
   if (installed || named == nullptr) return NamesUtf8(codeset, strlen(codeset)) ? "UTF-8" : codeset;
   static char spelt[64];
   if (length >= sizeof spelt) return kAscii;  // no character set has such a name

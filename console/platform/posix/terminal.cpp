@@ -21,6 +21,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string_view>
 
 #include "console/model/iocode.h"
 #include "console/model/keys.h"
@@ -239,7 +240,7 @@ void OutputTo(int fd) {
 
 TerminalFacts OpenTerminal() {
   const char* codeset = LocaleCodeset();
-  tty.utf8 = std::strcmp(codeset, "UTF-8") == 0;
+  tty.utf8 = std::string_view(codeset) == "UTF-8";
   tty.outputFd = STDOUT_FILENO;
   tty.can = &kEcma48Terminal;
   int columns = kDefaultColumns;

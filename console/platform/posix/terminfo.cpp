@@ -127,7 +127,10 @@ bool TakeEntryFromList(const char* list) {
 
 // A name that could leave the database's folders is no terminal's.
 bool IsEntryName(const char* term) {
-  return term != nullptr && term[0] != '\0' && std::strchr(term, '/') == nullptr;
+  if (term == nullptr || term[0] == '\0') return false;
+  for (const char* c = term; *c != '\0'; ++c)
+    if (*c == '/') return false;
+  return true;
 }
 
 }  // namespace
