@@ -14,7 +14,7 @@ struct ConsoleTerminal {
   unsigned device = 0;
 };
 
-ConsoleTerminal consoleTerminal;
+constinit ConsoleTerminal consoleTerminal;
 
 // The device of the terminal open on `fd`: the terminal itself, also where it was opened by
 // the name of the controlling terminal (/dev/tty), whose own device number stands for any.

@@ -134,7 +134,7 @@ struct PosixFileSystem final : FileSystem {
   FileHandle StandardOutput() override { return STDOUT_FILENO; }
 };
 
-PosixFileSystem fileSystem;
+constinit PosixFileSystem fileSystem;
 
 }  // namespace
 

@@ -13,17 +13,18 @@
 namespace console {
 namespace {
 
-// The terminal the keys come from, or -1, and the keys read from it ahead of the console.
+// The terminal the keys come from, and the keys read from it ahead of the console. All zero at
+// the start, so that nothing is written before the keys are read ahead: the keys come last.
 struct KeysAhead {
-  int input = -1;
+  int input = 0;  // meaningful while watching
   bool breakIsKey = false;
   bool watching = false;  // the terminal may bring more keys
-  uint8_t keys[kKeysAheadBound];
-  int count = 0;
   bool breakRead = false;
+  int count = 0;
+  uint8_t keys[kKeysAheadBound]{};
 };
 
-KeysAhead keysAhead;
+constinit KeysAhead keysAhead;
 
 // Keeps what fits of `count` keys just read after those read ahead already.
 void KeepKeys(const uint8_t* typed, int count) {

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <initializer_list>
 
 #include "console/platform/posix/linux.h"
 #include "console/platform/posix/waiting_write.h"
@@ -82,51 +81,106 @@ void OnStop(int sig) {
   OnContinue(SIGCONT);
 }
 
-// The signals whose default action is other than ending the process.
-bool EndsProcessByDefault(int sig) {
-  for (int other : {SIGCHLD, SIGCONT, SIGURG, SIGWINCH, SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU})
-    if (sig == other) return false;
-  return true;
-}
+// How the program takes a signal: by which handler (nullptr: ignored), with which flags
+// (without SA_RESTART the signal cuts short a call that blocks), and which signals wait while
+// that handler runs.
+enum class Waiting : uint8_t { None, StopAndContinue, Ending };
 
-// What each signal the program takes did before, to be put back on the way out.
-struct ActionsBefore {
-  struct sigaction action[NSIG];
-  bool taken[NSIG];  // the program took the signal, and `action` is what it did before
+struct Answer {
+  void (*handler)(int);
+  int flags;
+  Waiting waiting;
+  bool taken = true;  // false: left as it is
 };
 
-ActionsBefore actionsBefore;
+// Every signal that would end the process gives the terminal back first, one at a time.
+constexpr Answer kEnding = {OnFatal, 0, Waiting::Ending};
 
-// `flags` without SA_RESTART lets the signal cut short a call that blocks.
-void Handle(int sig, void (*handler)(int), int flags, const sigset_t& mask) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  action.sa_flags = flags;
-  action.sa_mask = mask;
-  actionsBefore.taken[sig] = sigaction(sig, &action, &actionsBefore.action[sig]) == 0;
+// The signals answered otherwise. The break interrupts a file operation that blocks; stop and
+// continue never run inside each other. A pipe without a reader and a file too large are the
+// write's errors, not kills. Those left as they are cannot be caught, or do nothing by default.
+struct OwnAnswer {
+  int sig;
+  Answer answer;
+};
+
+constexpr OwnAnswer kOwnAnswers[] = {
+    {SIGINT, {OnBreak, 0, Waiting::None}},
+    {SIGWINCH, {OnResize, SA_RESTART, Waiting::None}},
+    {SIGTSTP, {OnStop, SA_RESTART, Waiting::StopAndContinue}},
+    {SIGTTIN, {OnStop, SA_RESTART, Waiting::StopAndContinue}},
+    {SIGTTOU, {OnStop, SA_RESTART, Waiting::StopAndContinue}},
+    {SIGCONT, {OnContinue, SA_RESTART, Waiting::StopAndContinue}},
+    {SIGPIPE, {nullptr, 0, Waiting::None}},
+    {SIGXFSZ, {nullptr, 0, Waiting::None}},
+    {SIGKILL, {nullptr, 0, Waiting::None, false}},
+    {SIGSTOP, {nullptr, 0, Waiting::None, false}},
+    {SIGCHLD, {nullptr, 0, Waiting::None, false}},
+    {SIGURG, {nullptr, 0, Waiting::None, false}},
+};
+
+// Every POSIX system numbers its standard signals below 32; those above (Linux's real-time
+// signals) all end the process by default.
+constexpr int kStandardSignals = 32;
+
+// The answers by signal number, made once when the program is built.
+struct AnswersByNumber {
+  Answer of[kStandardSignals];
+
+  constexpr AnswersByNumber() : of{} {
+    for (Answer& answer : of) answer = kEnding;
+    for (const OwnAnswer& own : kOwnAnswers) of[own.sig] = own.answer;
+  }
+};
+
+constexpr AnswersByNumber kAnswers;
+
+const Answer& AnswerTo(int sig) {
+  return sig < kStandardSignals ? kAnswers.of[sig] : kEnding;
 }
 
-// Takes each of the ending signals in one call, which also tells what it did before: a system
-// call costs enough to count at start-up, and there are some sixty of them. All signals are
-// held back meanwhile, so that one the process was started with ignored is still ignored if
-// it comes before it is put back.
-void TakeEndingSignals() {
-  sigset_t all;
-  sigset_t before;
-  sigfillset(&all);
-  sigprocmask(SIG_BLOCK, &all, &before);
-  const sigset_t ending = tty.endingSignals;
-  for (int sig = 1; sig <= HighestSignal(); ++sig) {
-    if (sigismember(&ending, sig) != 1) continue;
-    Handle(sig, OnFatal, 0, ending);
-    const bool ignored =
-        actionsBefore.taken[sig] && actionsBefore.action[sig].sa_handler == SIG_IGN;
-    if (actionsBefore.taken[sig] && !ignored) continue;
-    if (ignored) sigaction(sig, &actionsBefore.action[sig], nullptr);
-    actionsBefore.taken[sig] = false;
-    sigdelset(&tty.endingSignals, sig);
+// Of each signal the program takes, whether it did so and whether the signal was ignored
+// before, to be put back on the way out. A process starts with each signal either ignored or
+// at its default, since a new program keeps no handler: that is all there is to put back.
+struct SignalsBefore {
+  bool taken[NSIG];
+  bool ignored[NSIG];
+};
+
+constinit SignalsBefore signalsBefore{};
+
+// `sig` as it was before the program took it.
+void PutBack(int sig) {
+  struct sigaction before {};
+  before.sa_handler = signalsBefore.ignored[sig] ? SIG_IGN : SIG_DFL;
+  sigaction(sig, &before, nullptr);
+}
+
+void Handle(int sig, const Answer& answer, const sigset_t& mask) {
+  struct sigaction action {};
+  struct sigaction before {};
+  action.sa_handler = answer.handler != nullptr ? answer.handler : SIG_IGN;
+  action.sa_flags = answer.flags;
+  action.sa_mask = mask;
+  signalsBefore.taken[sig] = sigaction(sig, &action, &before) == 0;
+  signalsBefore.ignored[sig] = before.sa_handler == SIG_IGN;
+}
+
+// The signals that wait while each kind of handler runs: tty.endingSignals while OnFatal does.
+struct WaitingSets {
+  sigset_t none;
+  sigset_t stopAndContinue;
+};
+
+void SortSignals(int highest, WaitingSets& sets) {
+  sigemptyset(&sets.none);
+  sigemptyset(&sets.stopAndContinue);
+  sigemptyset(&tty.endingSignals);
+  for (int sig = 1; sig <= highest; ++sig) {
+    const Answer& answer = AnswerTo(sig);
+    if (answer.waiting == Waiting::Ending) sigaddset(&tty.endingSignals, sig);
+    if (answer.waiting == Waiting::StopAndContinue) sigaddset(&sets.stopAndContinue, sig);
   }
-  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 }  // namespace
@@ -142,32 +196,35 @@ void EndAsHangUp() {
 
 void PutBackSignals() {
   for (int sig = 1; sig < NSIG; ++sig)
-    if (actionsBefore.taken[sig] && sig != SIGPIPE && sig != SIGXFSZ)
-      sigaction(sig, &actionsBefore.action[sig], nullptr);
+    if (signalsBefore.taken[sig] && sig != SIGPIPE && sig != SIGXFSZ) PutBack(sig);
 }
 
+// Every signal that would end the process gives the terminal back first, one at a time; one
+// that the process was started with ignored (nohup) stays ignored. Each is taken in one call,
+// which also tells what it did before: a system call costs enough to count at start-up, and
+// there are some sixty of them. All signals are held back meanwhile, so that one the process
+// was started with ignored is still ignored if it comes before it is put back.
 void InstallSignals() {
-  sigset_t none;
-  sigemptyset(&none);
-  // Stop and continue never run inside each other.
-  sigset_t stopAndContinue = none;
-  for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT}) sigaddset(&stopAndContinue, sig);
-  // The break interrupts a file operation that blocks.
-  Handle(SIGINT, OnBreak, 0, none);
-  Handle(SIGWINCH, OnResize, SA_RESTART, none);
-  for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) Handle(sig, OnStop, SA_RESTART, stopAndContinue);
-  Handle(SIGCONT, OnContinue, SA_RESTART, stopAndContinue);
-  // A pipe without a reader and a file too large are the write's errors, not kills.
-  Handle(SIGPIPE, SIG_IGN, 0, none);
-  Handle(SIGXFSZ, SIG_IGN, 0, none);
-  // Every other signal that would end the process gives the terminal back first, one at a
-  // time; one that the process was started with ignored (nohup) stays ignored.
-  sigemptyset(&tty.endingSignals);
-  for (int sig = 1; sig <= HighestSignal(); ++sig)
-    if (sig != SIGINT && sig != SIGPIPE && sig != SIGXFSZ && sig != SIGKILL &&
-        EndsProcessByDefault(sig))
-      sigaddset(&tty.endingSignals, sig);
-  TakeEndingSignals();
+  const int highest = HighestSignal();
+  WaitingSets sets;
+  SortSignals(highest, sets);
+  const sigset_t ending = tty.endingSignals;
+  const sigset_t* waiting[] = {&sets.none, &sets.stopAndContinue, &ending};
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  for (int sig = 1; sig <= highest; ++sig) {
+    const Answer& answer = AnswerTo(sig);
+    if (!answer.taken) continue;
+    Handle(sig, answer, *waiting[static_cast<int>(answer.waiting)]);
+    if (answer.waiting != Waiting::Ending) continue;
+    if (signalsBefore.taken[sig] && !signalsBefore.ignored[sig]) continue;
+    if (signalsBefore.taken[sig]) PutBack(sig);
+    signalsBefore.taken[sig] = false;
+    sigdelset(&tty.endingSignals, sig);
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 }  // namespace console

@@ -52,14 +52,14 @@ struct KeyInput {
   int shownAhead = 0;       // of the keys waiting, those the terminal echoed as they came
 };
 
-KeyInput keyInput;
+constinit KeyInput keyInput;
 
 // What the output refused the screen's bytes for, without having gone away; 0 for nothing.
 struct OutputRefusal {
   uint16_t code = 0;
 };
 
-OutputRefusal outputRefusal;
+constinit OutputRefusal outputRefusal;
 
 // The size of the terminal on `fd`, or the usual one where it tells none.
 void ScreenSize(int fd, int& columns, int& rows) {
@@ -213,7 +213,7 @@ struct PosixDevice final : Device {
   }
 };
 
-PosixDevice device;
+constinit PosixDevice device;
 
 // A description of the terminal on `fd` that is the program's alone, so that making it
 // non-blocking changes nothing for the processes that share `fd`; -1 when none opens.
@@ -228,7 +228,9 @@ int OpenOwnDescription(int fd, int flags) {
 void OutputTo(int fd) {
   int own = OpenOwnDescription(fd, O_WRONLY);
   tty.outputFd = own >= 0 ? own : fd;
-  if (own < 0) tty.sharedFlags = fcntl(fd, F_GETFL);
+  if (own >= 0) return;
+  tty.sharedFlags = fcntl(fd, F_GETFL);
+  tty.shared = tty.sharedFlags >= 0;
 }
 
 }  // namespace
@@ -236,6 +238,8 @@ void OutputTo(int fd) {
 TerminalFacts OpenTerminal() {
   const char* codeset = LocaleCodeset();
   tty.utf8 = std::strcmp(codeset, "UTF-8") == 0;
+  tty.outputFd = STDOUT_FILENO;
+  tty.can = &kEcma48Terminal;
   OpenWakeUp();
   int columns = kDefaultColumns;
   int rows = kDefaultRows;

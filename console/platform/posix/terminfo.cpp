@@ -27,23 +27,33 @@ namespace {
 constexpr const char* kSystemFolders[] = {"/etc/terminfo", "/lib/terminfo", "/usr/lib/terminfo",
                                           "/usr/share/terminfo"};
 
-// The search's state: the entry's name, the file's bytes and the table they give.
-struct EntrySearch {
+// The search's state: the entry's name, the table its entry gives, and one buffer for the path
+// of a file tried and then for that file's bytes, since a path is needed only until its file
+// is open. The small values and the start of the buffer share the structure's first page, so
+// that an entry of a few kilobytes, as nearly every one is, touches that page alone.
+struct alignas(4096) EntrySearch {
   const char* term;
-  uint8_t bytes[kLongestEntry + 1];
-  char path[PATH_MAX];
   bool systemFoldersSearched;
   OutputCapabilities found;
-} entrySearch;
+  uint8_t bytes[kLongestEntry + 1 > PATH_MAX ? kLongestEntry + 1 : PATH_MAX];
+};
 
-// Reads the file at entrySearch.path whole into entrySearch.bytes; its length, or -1 where it
-// cannot be read. A file longer than any entry reads as kLongestEntry + 1 bytes.
+constinit EntrySearch entrySearch{};
+
+// The path being built, in the buffer the file's bytes then take.
+char* Path() {
+  return reinterpret_cast<char*>(entrySearch.bytes);
+}
+
+// Reads the file at Path() whole into entrySearch.bytes; its length, or -1 where it cannot be
+// read. A file longer than any entry reads as kLongestEntry + 1 bytes.
 int ReadEntryFile() {
-  int fd = open(entrySearch.path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  int fd = open(Path(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return -1;
+  constexpr size_t kMost = kLongestEntry + 1;
   size_t length = 0;
-  while (length < sizeof entrySearch.bytes) {
-    ssize_t n = read(fd, entrySearch.bytes + length, sizeof entrySearch.bytes - length);
+  while (length < kMost) {
+    ssize_t n = read(fd, entrySearch.bytes + length, kMost - length);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       close(fd);
@@ -56,7 +66,7 @@ int ReadEntryFile() {
   return static_cast<int>(length);
 }
 
-// Whether the file at entrySearch.path is a whole entry; its table is then in found.
+// Whether the file at Path() is a whole entry; its table is then in found.
 bool TakeEntryFile() {
   int length = ReadEntryFile();
   return length >= 0 &&
@@ -64,23 +74,19 @@ bool TakeEntryFile() {
                              entrySearch.found);
 }
 
-// Puts `text` at `length` in the path being built; false where it would not fit.
-bool AppendToPath(size_t& length, std::string_view text) {
-  if (length + text.size() >= sizeof entrySearch.path) return false;
-  std::memcpy(entrySearch.path + length, text.data(), text.size());
-  length += text.size();
-  entrySearch.path[length] = '\0';
-  return true;
-}
-
 // Whether the folder `folder` followed by `below` ("" or "/.terminfo") holds the entry under
-// `letterFolder` ("x" or its code "78").
+// `letterFolder` ("x" or its code "78"). A path that would not fit names no file.
 bool TakeEntryUnder(std::string_view folder, std::string_view below,
                     std::string_view letterFolder) {
+  const std::string_view parts[] = {folder, below, "/", letterFolder, "/", entrySearch.term};
   size_t length = 0;
-  return AppendToPath(length, folder) && AppendToPath(length, below) && AppendToPath(length, "/") &&
-         AppendToPath(length, letterFolder) && AppendToPath(length, "/") &&
-         AppendToPath(length, entrySearch.term) && TakeEntryFile();
+  for (std::string_view part : parts) {
+    if (length + part.size() >= PATH_MAX) return false;
+    std::memcpy(Path() + length, part.data(), part.size());
+    length += part.size();
+  }
+  Path()[length] = '\0';
+  return TakeEntryFile();
 }
 
 bool TakeEntryFrom(std::string_view folder, std::string_view below = "") {

@@ -30,7 +30,7 @@
 
 namespace console {
 
-PosixTerminal tty;
+constinit PosixTerminal tty;
 
 namespace {
 
@@ -75,6 +75,11 @@ bool Stalled() {
   return tty.stalled != 0;
 }
 
+// Where the held byte `at` lies.
+char* HeldAt(int at) {
+  return tty.heldBytes + kOwedRoom + at;
+}
+
 // Taking the terminal over owes it autowrap off before the next screen bytes: it goes just
 // before the held bytes not yet written, so that one write carries both and a write cut short
 // goes on from the byte where it stopped, inside the autowrap off or after it. A handler that
@@ -84,8 +89,8 @@ void PutOwedAutowrapOff() {
   if (tty.autowrapOffOwed == 0) return;
   auto n = static_cast<int>(strlen(tty.can->autowrapOff));
   int begin = tty.heldBegin;
-  if (begin < n) return;
-  memcpy(tty.heldBytes + begin - n, tty.can->autowrapOff, static_cast<size_t>(n));
+  if (kOwedRoom + begin < n) return;
+  memcpy(HeldAt(begin) - n, tty.can->autowrapOff, static_cast<size_t>(n));
   Publish(tty.heldBegin, begin - n);
   tty.autowrapOffOwed = 0;
 }
@@ -133,18 +138,20 @@ void OpenWakeUp() {
 void WakeUp() {
   int savedErrno = errno;
   char b = 1;
-  if (tty.wakeWrite >= 0) (void)!write(tty.wakeWrite, &b, 1);
+  if (tty.wakeWrite > STDERR_FILENO) (void)!write(tty.wakeWrite, &b, 1);
   errno = savedErrno;
 }
 
 int WakeUpDescriptor() {
-  return tty.wakeRead;
+  int fd = tty.wakeRead;
+  return fd > STDERR_FILENO ? fd : -1;
 }
 
 void TakeWakeUps() {
   int savedErrno = errno;
   char scratch[64];
-  while (tty.wakeRead >= 0 && read(tty.wakeRead, scratch, sizeof scratch) > 0) {
+  int fd = WakeUpDescriptor();
+  while (fd >= 0 && read(fd, scratch, sizeof scratch) > 0) {
   }
   errno = savedErrno;
 }
@@ -221,7 +228,7 @@ void GiveBack(long long stopBy) {
   else
     Send(tty.restore, size, Share::Restore);
   if (tty.rawMode) SetTerminalModes(tty.modesFd, tty.saved);
-  if (tty.sharedFlags >= 0) fcntl(tty.outputFd, F_SETFL, tty.sharedFlags);
+  if (tty.shared) fcntl(tty.outputFd, F_SETFL, tty.sharedFlags);
   tty.givingBack = 0;
   errno = savedErrno;
 }
@@ -237,25 +244,25 @@ void GiveBackForGood() {
 void TakeOver() {
   tty.active = 1;
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  if (tty.sharedFlags >= 0) fcntl(tty.outputFd, F_SETFL, tty.sharedFlags | O_NONBLOCK);
+  if (tty.shared) fcntl(tty.outputFd, F_SETFL, tty.sharedFlags | O_NONBLOCK);
   if (tty.rawMode) SetTerminalModes(tty.modesFd, tty.lineEditing != 0 ? tty.line : tty.raw);
   if (tty.drawn) tty.autowrapOffOwed = 1;
 }
 
 void HoldScreenBytes(const char* bytes, int count) {
   int end = tty.heldEnd;
-  memcpy(tty.heldBytes + end, bytes, static_cast<size_t>(count));
+  memcpy(HeldAt(end), bytes, static_cast<size_t>(count));
   Publish(tty.heldEnd, end + count);
 }
 
 bool SendHeldScreenBytes() {
   PutOwedAutowrapOff();
   int begin = tty.heldBegin;
-  bool sent = Send(tty.heldBytes + begin, static_cast<size_t>(tty.heldEnd - begin), Share::Screen,
-                   &tty.heldBegin);
+  bool sent =
+      Send(HeldAt(begin), static_cast<size_t>(tty.heldEnd - begin), Share::Screen, &tty.heldBegin);
   // Emptied from the end: a handler that comes in between finds nothing left to write.
-  tty.heldEnd = kOwedRoom;
-  Publish(tty.heldBegin, kOwedRoom);
+  tty.heldEnd = 0;
+  Publish(tty.heldBegin, 0);
   return sent;
 }
 
@@ -263,7 +270,7 @@ void SendHeldOutput() {
   if (tty.active == 0 || tty.heldBegin >= tty.heldEnd) return;
   PutOwedAutowrapOff();
   int begin = tty.heldBegin;
-  Send(tty.heldBytes + begin, static_cast<size_t>(tty.heldEnd - begin), Share::Screen);
+  Send(HeldAt(begin), static_cast<size_t>(tty.heldEnd - begin), Share::Screen);
 }
 
 }  // namespace console

@@ -24,16 +24,21 @@ inline constexpr int kOwedRoom = 64;
 // handler is installed. A value that a handler or the device changes later is published
 // after what it stands for: the bytes, then a release fence, then the flag or count that
 // announces them (Publish); a reader looks at the flag or count first.
+//
+// Every value starts as zero, so that the structure takes no room in the program's file and no
+// code runs for it before the start: a page of it is touched only once it is used. The small
+// values come first, together; the held bytes, which fill a page only as they grow, last.
 struct PosixTerminal {
-  int outputFd = STDOUT_FILENO;
-  int modesFd = STDIN_FILENO;  // the terminal whose modes the program changes
-  // The status flags of a terminal description shared with other processes, which is
-  // non-blocking only while the program holds it; -1 when the description is the program's.
-  int sharedFlags = -1;
+  int outputFd = 0;  // the terminal written to, set by the device at its start
+  int modesFd = 0;   // the terminal whose modes the program changes
+  // A terminal description shared with other processes, which is non-blocking only while the
+  // program holds it, with its status flags.
+  bool shared = false;
+  int sharedFlags = 0;
   bool drawn = false;
   bool rawMode = false;  // termios changed, `saved` to be put back
   bool utf8 = false;     // the terminal's encoding is UTF-8, whose characters span bytes
-  const OutputCapabilities* can = &kEcma48Terminal;
+  const OutputCapabilities* can = nullptr;  // set by the device at its start
   termios saved{};
   termios raw{};
   termios line{};                              // the modes while the terminal edits a line
@@ -57,29 +62,31 @@ struct PosixTerminal {
   volatile sig_atomic_t interrupted = 0;
   std::atomic<long long> wayOutDeadline{0};
   // The self-pipe that a signal writes to, so that a wait sees it even when the signal came
-  // just before the wait began; -1 where none could be opened.
-  int wakeRead = -1;
-  int wakeWrite = -1;
-  // The screen's bytes held and not yet written: heldBytes[heldBegin, heldEnd), after room for
-  // what a take-over owes them. A write of them moves heldBegin on as they go out, so that a
-  // signal that ends the process meanwhile writes only the rest.
-  volatile int heldBegin = kOwedRoom;
-  volatile int heldEnd = kOwedRoom;
-  char heldBytes[kOwedRoom + kFrameCapacity];
+  // just before the wait began; 0 (never one of its ends, which are kept off the standard
+  // streams) where there is none.
+  volatile int wakeRead = 0;
+  volatile int wakeWrite = 0;
+  // The held screen bytes not yet written are heldBytes[kOwedRoom + heldBegin, kOwedRoom +
+  // heldEnd): after room for what a take-over owes them, into which heldBegin goes below 0
+  // once it is placed. A write of them moves heldBegin on as they go out, so that a signal
+  // that ends the process meanwhile writes only the rest.
+  volatile int heldBegin = 0;
+  volatile int heldEnd = 0;
   // The rest of a character that the screen's bytes were given up in, where a write had sent
   // only its first bytes: the restore finishes it before its own bytes, which the terminal's
   // decoder would else take into the character.
-  char cutRest[3];
   volatile sig_atomic_t cutRestSize = 0;
+  char cutRest[3]{};
   // The bytes that give the terminal back, put together once for each giving back, so that an
   // ending signal that comes while they are being written writes the same again.
-  char restore[64];
   volatile sig_atomic_t restoreSize = 0;
+  char restore[64]{};
+  char heldBytes[kOwedRoom + kFrameCapacity]{};
 };
 static_assert(std::atomic<long long>::is_always_lock_free, "written by signal handlers");
 
 // The program's terminal, or its standard streams where there is none, as the handlers see it.
-extern PosixTerminal tty;
+extern constinit PosixTerminal tty;
 
 // Sets `flag` to `value` once everything written before it is in place, for a handler that
 // comes at any moment, or for the device once a handler has run.
