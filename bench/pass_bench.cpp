@@ -314,7 +314,7 @@ void ReportEmulatedStartUp(const char* program, const char* trivial) {
   ReportStartUps(
       "start-up to the first prompt of the arm64 file under qemu-aarch64 against a trivial "
       "static arm64 program (target 1.5):",
-      {"/usr/bin/qemu-aarch64"}, program, trivial, {"xterm"}, 201);
+      {"/usr/bin/qemu-aarch64"}, program, trivial, {"xterm"}, kStartUpPairs);
   std::string first = FirstBytes({"/usr/bin/qemu-aarch64", program}, "xterm");
   long own = EmulatedInstructions({program}, "xterm");
   long least = EmulatedInstructions({trivial, first}, "xterm");

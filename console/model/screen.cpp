@@ -65,7 +65,7 @@ void PutByte(ScreenModel& screen, uint8_t byte) {
 }
 
 void ClearModel(ScreenModel& screen) {
-  for (int r = 1; r <= screen.rows; ++r) BlankRow(screen, r);
+  std::fill_n(screen.cells, screen.rows * screen.columns, Cell{' ', screen.attr});
   screen.column = 1;
   screen.row = 1;
   screen.cleared = true;
