@@ -8,9 +8,14 @@
 namespace console {
 namespace {
 
-// The console's terminal, as the system tells terminals apart; none until one is noted.
+// The console's terminal: the descriptor it is open on, noted at the start, and its device as
+// the system tells terminals apart, looked up at the first question, so that the start asks
+// nothing and a run that names no file never does.
 struct ConsoleTerminal {
   bool noted = false;
+  int fd = 0;
+  bool lookedUp = false;
+  bool known = false;  // the device was told
   unsigned device = 0;
 };
 
@@ -32,12 +37,18 @@ bool TerminalDevice(int fd, unsigned& device) {
 }  // namespace
 
 void NoteConsoleTerminal(int fd) {
-  consoleTerminal.noted = TerminalDevice(fd, consoleTerminal.device);
+  consoleTerminal.noted = true;
+  consoleTerminal.fd = fd;
 }
 
 bool OnConsoleTerminal(int fd) {
+  if (!consoleTerminal.noted) return false;
+  if (!consoleTerminal.lookedUp) {
+    consoleTerminal.lookedUp = true;
+    consoleTerminal.known = TerminalDevice(consoleTerminal.fd, consoleTerminal.device);
+  }
   unsigned device = 0;
-  return consoleTerminal.noted && TerminalDevice(fd, device) && device == consoleTerminal.device;
+  return consoleTerminal.known && TerminalDevice(fd, device) && device == consoleTerminal.device;
 }
 
 }  // namespace console

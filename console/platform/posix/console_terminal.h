@@ -4,7 +4,7 @@
 
 namespace console {
 
-// Notes the terminal that the console shows on, open on `fd`.
+// Notes the terminal that the console shows on, open on `fd` for the whole run.
 void NoteConsoleTerminal(int fd);
 
 // Whether `fd` is open on the console's own terminal, by whatever name it was opened.
