@@ -270,10 +270,12 @@ void MoveCursor(const ScreenModel& screen, TerminalView& view, const Charset& ch
   Mover{screen, view, charset}.MoveTo(frame, column, row);
 }
 
-// Rows `fromRow` to `toRow` blank in `attr`, in one fill: the rows lie one after another.
+// One row blanked cell by cell, the others copied from it: a clear is most of a first frame.
 void BlankView(TerminalView& view, int fromRow, int toRow, TextAttribute attr) {
   if (fromRow > toRow) return;
-  std::fill_n(ShownRow(view, fromRow), (toRow - fromRow + 1) * view.columns, Cell{' ', attr});
+  std::fill_n(ShownRow(view, fromRow), view.columns, Cell{' ', attr});
+  for (int r = fromRow + 1; r <= toRow; ++r)
+    std::copy_n(ShownRow(view, fromRow), view.columns, ShownRow(view, r));
 }
 
 // Whether an erase leaves the current background in the cells it erases.
